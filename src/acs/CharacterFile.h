@@ -1,0 +1,91 @@
+#pragma once
+// Reading a character file. Opening reads only the header and the tables (character info,
+// animation names, image and sound locators); animation records, pixels and sounds are read
+// when asked for, so reading a character's name never touches image data.
+
+#include "Error.h"
+#include "Types.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace acs {
+
+struct Locator
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
+struct AnimationEntry
+{
+    std::u16string name;
+    Locator record;
+};
+
+class ByteSource; // where the file's bytes come from (a file on disk or memory)
+
+class CharacterFile
+{
+public:
+    // Throws acs::Error naming the file and the problem.
+    static CharacterFile open(const std::filesystem::path& path);
+    static CharacterFile fromBytes(std::vector<uint8_t> bytes, std::string displayName = "<memory>");
+
+    CharacterFile(CharacterFile&&) noexcept;
+    CharacterFile& operator=(CharacterFile&&) noexcept;
+    ~CharacterFile();
+
+    const CharacterInfo& info() const { return m_info; }
+
+    // Localized name, description or extra text for a Windows language id, by the rule:
+    // exact id, else the last entry of the same primary language, else the last English one.
+    std::u16string name(uint16_t languageId) const;
+    std::u16string description(uint16_t languageId) const;
+    std::u16string extra(uint16_t languageId) const;
+
+    const std::vector<AnimationEntry>& animations() const { return m_animations; }
+    // Index of the animation with this name, ignoring ASCII letter case.
+    std::optional<size_t> findAnimation(std::u16string_view name) const;
+    Animation readAnimation(size_t index) const;
+
+    size_t imageCount() const { return m_images.size(); }
+    Image readImage(size_t index) const;
+
+    size_t soundCount() const { return m_sounds.size(); }
+    std::vector<uint8_t> readSound(size_t index) const;
+
+    // Everything at once (for the tool, tests and round trips).
+    CharacterData readAll() const;
+
+    const std::string& displayName() const { return m_displayName; }
+
+private:
+    CharacterFile();
+    void readTables();
+
+    std::unique_ptr<ByteSource> m_source;
+    std::string m_displayName;
+    CharacterInfo m_info;
+    std::vector<AnimationEntry> m_animations;
+    std::vector<Locator> m_images;
+    std::vector<Locator> m_sounds;
+};
+
+// Chooses a localized field by the language rule above; `field` picks name, description or extra.
+enum class LocalizedField { Name, Description, Extra };
+std::u16string chooseLocalized(const std::vector<LocalizedInfo>& entries, uint16_t languageId,
+                               LocalizedField field);
+
+// ASCII-only case-insensitive comparison, as animation and state names are compared.
+bool equalsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+
+std::string toUtf8(std::u16string_view text);
+std::u16string fromUtf8(std::string_view text);
+
+} // namespace acs

@@ -1,0 +1,169 @@
+#pragma once
+// The Agent control: what the program sees of the character engine. Names follow the
+// control's own interface (Characters.Load, Character.Play, Commands.Add, ...). Every call
+// returns at once; requests run later, in order, on the UI thread. Failures throw AgentError.
+
+#include "AgentError.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace agent {
+
+class Engine;          // the player behind the interface (engine/)
+class CharacterEngine; // one loaded character's player, window and balloon
+struct EngineOptions;  // clock, random source, whether windows are shown (for tests)
+
+enum class RequestStatus { Pending, InProgress, Done, Interrupted, Failed };
+
+// A queued piece of work: Load, Play, Speak, Show or Hide.
+class Request
+{
+public:
+    enum class Kind { Load, Play, Speak, Show, Hide };
+    Request(Kind kind, QString argument) : m_kind(kind), m_argument(std::move(argument)) {}
+
+    Kind kind() const { return m_kind; }
+    // The animation for Play, the text for Speak, the file for Load, "fast"/"" for Show/Hide.
+    const QString& argument() const { return m_argument; }
+    RequestStatus status() const { return m_status; }
+    bool finished() const
+    {
+        return m_status == RequestStatus::Done || m_status == RequestStatus::Interrupted ||
+               m_status == RequestStatus::Failed;
+    }
+    void setStatus(RequestStatus status) { m_status = status; }
+
+private:
+    Kind m_kind;
+    QString m_argument;
+    RequestStatus m_status = RequestStatus::Pending;
+};
+using RequestPtr = std::shared_ptr<Request>;
+
+// One entry of the character's context menu. Name is what Command reports back (the program
+// keeps its command script there); Caption is what the menu shows.
+struct Command
+{
+    QString Name;
+    QString Caption;
+    bool Voice = false;
+    bool Enabled = true;
+    bool Visible = true;
+};
+using CommandPtr = std::shared_ptr<Command>;
+
+class Commands
+{
+public:
+    void RemoveAll() { m_items.clear(); }
+    CommandPtr Add(const QString& name, const QString& caption, bool voice, bool enabled,
+                   bool visible);
+    int Count() const { return static_cast<int>(m_items.size()); }
+    const std::vector<CommandPtr>& items() const { return m_items; }
+
+private:
+    std::vector<CommandPtr> m_items;
+};
+
+// What the Command event passes: the chosen command's Name.
+struct UserInput
+{
+    QString Name;
+    QString CharacterID;
+};
+using UserInputPtr = std::shared_ptr<UserInput>;
+
+// Why a character was hidden.
+enum class HideCause {
+    User = 1,    // the user chose "Скрыть" in the character's menu
+    Program = 2, // a Hide request of the program
+};
+
+// A loaded character. Held by shared pointer; after Unload every call throws AgentError.
+class Character : public QObject
+{
+    Q_OBJECT
+public:
+    ~Character() override;
+
+    QString Name() const;
+    int16_t Left() const;
+    int16_t Top() const;
+    void SetLeft(int16_t left);
+    void SetTop(int16_t top);
+    bool Visible() const;
+    agent::Commands& Commands();
+
+    RequestPtr Play(const QString& animation); // unknown animation: throws at the call
+    RequestPtr Speak(const QString& text, const QString& url = {});
+    RequestPtr Show(bool fast);
+    RequestPtr Hide(bool fast);
+    void Stop(const RequestPtr& request); // finished or null requests are ignored
+
+    // The engine behind this character (tests and the tool look inside through it).
+    CharacterEngine& engine();
+
+signals:
+    // Every request as it is queued, for observers such as tests.
+    void requestQueued(agent::RequestPtr request);
+
+private:
+    friend class Agent;
+    explicit Character(std::unique_ptr<CharacterEngine> engine);
+    void checkLoaded() const;
+    std::unique_ptr<CharacterEngine> m_engine;
+    bool m_unloaded = false;
+};
+using CharacterPtr = std::shared_ptr<Character>;
+
+class Agent;
+
+// The control's character collection: at most one character per ID.
+class Characters
+{
+public:
+    explicit Characters(Agent& agent) : m_agent(agent) {}
+    // LoadKey is the .acs file's full path. Throws when the ID is in use or the file is bad.
+    RequestPtr Load(const QString& characterId, const QString& loadKey);
+    CharacterPtr Character(const QString& characterId) const;
+    void Unload(const QString& characterId);
+
+private:
+    Agent& m_agent;
+    std::map<QString, CharacterPtr> m_loaded;
+};
+
+class Agent : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Agent(QObject* parent = nullptr);
+    Agent(const EngineOptions& options, QObject* parent = nullptr); // tests: fake clock, no windows
+    ~Agent() override;
+
+    bool Connected() const { return m_connected; }
+    void SetConnected(bool connected) { m_connected = connected; }
+    agent::Characters& Characters() { return m_characters; }
+
+    Engine& engine();
+
+signals:
+    void Command(agent::UserInputPtr userInput);
+    void Hide(const QString& characterId, agent::HideCause cause);
+    void DblClick(const QString& characterId, int button, int shift, int x, int y);
+    void DragComplete(const QString& characterId, int button, int shift, int x, int y);
+
+private:
+    friend class agent::Characters;
+    bool m_connected = false;
+    agent::Characters m_characters{*this};
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace agent
