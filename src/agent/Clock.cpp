@@ -1,0 +1,87 @@
+#include "Clock.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace agent {
+
+ScheduledCall& ScheduledCall::operator=(ScheduledCall&& other) noexcept
+{
+    if (this != &other) {
+        cancel();
+        m_cancel = std::exchange(other.m_cancel, {});
+    }
+    return *this;
+}
+
+void ScheduledCall::cancel()
+{
+    if (auto cancel = std::exchange(m_cancel, {}))
+        cancel();
+}
+
+namespace {
+int64_t monotonicMs()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+} // namespace
+
+SystemClock::SystemClock() : m_start(monotonicMs()) {}
+
+int64_t SystemClock::now() const
+{
+    return monotonicMs() - m_start;
+}
+
+ScheduledCall SystemClock::schedule(int64_t delayMs, std::function<void()> callback)
+{
+    // The timer belongs to the clock and deletes itself when it fires or is cancelled.
+    QPointer<QTimer> timer = new QTimer(&m_timers);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [t = timer.data(), cb = std::move(callback)] {
+        t->deleteLater();
+        cb();
+    });
+    timer->start(static_cast<int>(std::clamp<int64_t>(delayMs, 0, INT32_MAX)));
+    return ScheduledCall([timer] {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+}
+
+ScheduledCall ManualClock::schedule(int64_t delayMs, std::function<void()> callback)
+{
+    const Key key{m_now + std::max<int64_t>(delayMs, 0), m_sequence++};
+    m_calls->emplace(key, std::move(callback));
+    std::weak_ptr<Calls> calls = m_calls;
+    return ScheduledCall([calls, key] {
+        if (auto c = calls.lock())
+            c->erase(key);
+    });
+}
+
+void ManualClock::advance(int64_t ms)
+{
+    const int64_t target = m_now + std::max<int64_t>(ms, 0);
+    while (!m_calls->empty() && m_calls->begin()->first.at <= target) {
+        auto node = m_calls->extract(m_calls->begin());
+        m_now = node.key().at;
+        node.mapped()();
+    }
+    m_now = target;
+}
+
+} // namespace agent
