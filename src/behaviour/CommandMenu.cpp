@@ -1,0 +1,123 @@
+#include "CommandMenu.h"
+
+#include "DescriptionFile.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace behaviour {
+
+namespace {
+
+// A script with an empty token: two "+" in a row, or a "+" at either end.
+class MalformedScript : public std::runtime_error
+{
+public:
+    MalformedScript() : std::runtime_error("malformed command script") {}
+};
+
+bool tokenIs(const QString& token, QLatin1StringView word)
+{
+    return QStringView(token).mid(1).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CommandMenu::CommandMenu(app::AssistantState& state, const characters::Catalogue& catalogue,
+                         agent::Clock& clock)
+    : m_state(state), m_catalogue(catalogue), m_clock(clock)
+{
+}
+
+void CommandMenu::AddCommands()
+{
+    agent::Commands& commands = m_state.Character->Commands();
+    commands.RemoveAll();
+
+    const QString path = characters::descriptionPath(
+        m_state.ProgramFolder, m_catalogue.FileBase.value(m_state.CurrentIndex));
+    QStringList lines;
+    if (QFileInfo::exists(path))
+        lines = characters::readLines(path);
+
+    // Without a line 2 the names are cleared rather than kept from the previous character,
+    // whose animations this one may not have.
+    const characters::AnimationNames names =
+        lines.size() >= 2 ? characters::parseAnimationLine(lines[1]) : characters::AnimationNames{};
+    m_state.ShowAnimation = names.show;
+    m_state.HideAnimation = names.hide;
+    m_state.RestAnimation = names.rest;
+
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (app::isBlank(line))
+            continue;
+        const QString script = characters::Head(line);
+        QString caption = app::SubstituteNames(m_state, characters::Tail(line));
+        if (app::isBlank(script))
+            continue;
+        if (app::isBlank(caption))
+            caption = script;
+        commands.Add(script, caption, false, true, true);
+    }
+}
+
+void CommandMenu::Agent1Command(const agent::UserInputPtr& userInput)
+{
+    m_pending.cancel();
+    const QString script = userInput ? userInput->Name : QString();
+    try {
+        m_state.Character->Stop(m_state.LastRequest);
+        if (!script.contains(u'+')) {
+            m_state.LastRequest = m_state.Character->Play(script);
+            return;
+        }
+    } catch (const std::exception&) {
+        sayFailure(script);
+        return;
+    }
+    runTokens(script, script.split(u'+'), 0);
+}
+
+void CommandMenu::runTokens(const QString& script, const QStringList& tokens, qsizetype from)
+{
+    try {
+        for (qsizetype i = from; i < tokens.size(); ++i) {
+            const QString& token = tokens[i];
+            if (token.isEmpty())
+                throw MalformedScript();
+            if (!token.startsWith(u'$')) {
+                m_state.LastRequest = m_state.Character->Play(token);
+            } else if (tokenIs(token, QLatin1StringView("stop"))) {
+                m_state.Character->Stop(m_state.LastRequest);
+            } else if (tokenIs(token, QLatin1StringView("rest"))) {
+                if (!app::isBlank(m_state.RestAnimation))
+                    m_state.LastRequest = m_state.Character->Play(m_state.RestAnimation);
+            } else {
+                bool ok = false;
+                const int ms = QStringView(token).mid(1).toInt(&ok, 10);
+                if (ok && ms >= 0) {
+                    // The rest of the script is queued later; the UI never sleeps.
+                    m_pending = m_clock.schedule(
+                        ms, [this, script, tokens, i] { runTokens(script, tokens, i + 1); });
+                    return;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        sayFailure(script);
+    }
+}
+
+void CommandMenu::sayFailure(const QString& script)
+{
+    try {
+        m_state.LastRequest = m_state.Character->Speak(
+            QStringLiteral("Мне не удалось выполнить \"") + script + QStringLiteral("\"!"));
+    } catch (const std::exception&) {
+        // The character is gone (unloaded meanwhile): there is nobody left to say it.
+    }
+}
+
+} // namespace behaviour

@@ -1,0 +1,36 @@
+#pragma once
+// The character's command menu, filled from its description file, and the command scripts its
+// entries run: animation names joined by "+", with "$stop", "$rest" and "$N" (wait N ms).
+
+#include "AssistantState.h"
+#include "Catalogue.h"
+#include "Clock.h"
+
+namespace behaviour {
+
+class CommandMenu
+{
+public:
+    CommandMenu(app::AssistantState& state, const characters::Catalogue& catalogue,
+                agent::Clock& clock);
+
+    // Rebuilds the menu of the current character and reads its three animation names.
+    void AddCommands();
+
+    // Runs the chosen command's script. Every failure makes the character say so.
+    void Agent1Command(const agent::UserInputPtr& userInput);
+
+    // Forgets the part of a script that is waiting for its turn.
+    void cancelPendingScript() { m_pending.cancel(); }
+
+private:
+    void runTokens(const QString& script, const QStringList& tokens, qsizetype from);
+    void sayFailure(const QString& script);
+
+    app::AssistantState& m_state;
+    const characters::Catalogue& m_catalogue;
+    agent::Clock& m_clock;
+    agent::ScheduledCall m_pending; // the rest of a script after a wait token
+};
+
+} // namespace behaviour
