@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,8 @@ class CharacterFile
 public:
     // Throws acs::Error naming the file and the problem.
     static CharacterFile open(const std::filesystem::path& path);
-    static CharacterFile fromBytes(std::vector<uint8_t> bytes, std::string displayName = "<memory>");
+    static CharacterFile fromBytes(std::vector<uint8_t> bytes,
+                                   std::string displayName = "<memory>");
 
     CharacterFile(CharacterFile&&) noexcept;
     CharacterFile& operator=(CharacterFile&&) noexcept;
@@ -68,6 +70,9 @@ public:
 private:
     CharacterFile();
     void readTables();
+    void readCharacterInfo(const Locator& locator);
+    // The bytes of a block, after checking its locator against the file.
+    std::vector<uint8_t> readBlock(const Locator& locator, const std::string& what) const;
 
     std::unique_ptr<ByteSource> m_source;
     std::string m_displayName;
@@ -78,7 +83,12 @@ private:
 };
 
 // Chooses a localized field by the language rule above; `field` picks name, description or extra.
-enum class LocalizedField { Name, Description, Extra };
+enum class LocalizedField
+{
+    Name,
+    Description,
+    Extra
+};
 std::u16string chooseLocalized(const std::vector<LocalizedInfo>& entries, uint16_t languageId,
                                LocalizedField field);
 

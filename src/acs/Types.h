@@ -28,7 +28,8 @@ struct Rgb
 };
 
 // Character flags.
-enum CharacterFlags : uint32_t {
+enum CharacterFlags : uint32_t
+{
     VoiceOff = 0x10,
     VoiceOn = 0x20,
     BalloonOff = 0x100,
@@ -134,7 +135,8 @@ struct Branch
     bool operator==(const Branch&) const = default;
 };
 
-enum class Mouth : uint8_t {
+enum class Mouth : uint8_t
+{
     Closed = 0,
     Wide1 = 1,
     Wide2 = 2,
@@ -172,8 +174,9 @@ struct Frame
     bool operator==(const Frame&) const = default;
 };
 
-enum class Transition : uint8_t {
-    Return = 0,      // play the return animation when done
+enum class Transition : uint8_t
+{
+    Return = 0,       // play the return animation when done
     ExitBranches = 1, // leave through exit branches
     None = 2,
 };

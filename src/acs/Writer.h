@@ -16,7 +16,8 @@ struct WriteOptions
 
 // Regions are computed from the pixels (the non-transparent ones); `Image::region` is ignored.
 // Throws acs::Error for a character that cannot be written (sizes out of range, bad indices).
-std::vector<uint8_t> writeCharacter(const CharacterData& character, const WriteOptions& options = {});
+std::vector<uint8_t> writeCharacter(const CharacterData& character,
+                                    const WriteOptions& options = {});
 void writeCharacterFile(const std::filesystem::path& path, const CharacterData& character,
                         const WriteOptions& options = {});
 

@@ -1,0 +1,97 @@
+#include "BlockReader.h"
+
+namespace acs {
+
+void BlockReader::failAt(size_t position, const std::string& problem) const
+{
+    throw Error(m_context + " at file offset " + std::to_string(m_base + position) + ": " +
+                problem);
+}
+
+void BlockReader::need(size_t count, const char* what) const
+{
+    if (count > remaining())
+        fail(std::string(what) + " needs " + std::to_string(count) + " bytes but the block has " +
+             std::to_string(remaining()) + " left");
+}
+
+uint8_t BlockReader::u8()
+{
+    need(1, "a byte");
+    return m_bytes[m_pos++];
+}
+
+uint16_t BlockReader::u16()
+{
+    need(2, "a 16-bit value");
+    const uint16_t value = static_cast<uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+    m_pos += 2;
+    return value;
+}
+
+uint32_t BlockReader::u32()
+{
+    need(4, "a 32-bit value");
+    const uint32_t value = static_cast<uint32_t>(m_bytes[m_pos]) |
+                           static_cast<uint32_t>(m_bytes[m_pos + 1]) << 8 |
+                           static_cast<uint32_t>(m_bytes[m_pos + 2]) << 16 |
+                           static_cast<uint32_t>(m_bytes[m_pos + 3]) << 24;
+    m_pos += 4;
+    return value;
+}
+
+Guid BlockReader::guid()
+{
+    need(16, "a GUID");
+    Guid guid;
+    guid.data1 = u32();
+    guid.data2 = u16();
+    guid.data3 = u16();
+    for (auto& byte : guid.data4)
+        byte = u8();
+    return guid;
+}
+
+std::u16string BlockReader::string()
+{
+    const size_t start = m_pos;
+    const uint32_t units = u32();
+    if (units == 0)
+        return {};
+    if (units > limits::MaxStringUnits)
+        failAt(start, "string of " + std::to_string(units) + " characters is too long");
+    const uint64_t byteCount = (static_cast<uint64_t>(units) + 1) * 2;
+    if (byteCount > remaining())
+        failAt(start, "string of " + std::to_string(units) + " characters runs past the block (" +
+                          std::to_string(remaining()) + " bytes left)");
+    std::u16string text(units, u'\0');
+    for (auto& unit : text)
+        unit = static_cast<char16_t>(u16());
+    if (u16() != 0)
+        failAt(start, "string of " + std::to_string(units) + " characters lacks its terminator");
+    return text;
+}
+
+std::span<const uint8_t> BlockReader::bytes(size_t count)
+{
+    need(count, "data");
+    const auto result = m_bytes.subspan(m_pos, count);
+    m_pos += count;
+    return result;
+}
+
+void BlockReader::requireItems(uint64_t count, size_t itemSize, const char* what) const
+{
+    if (count * itemSize > remaining())
+        fail(std::to_string(count) + " " + what + " need at least " +
+             std::to_string(count * itemSize) + " bytes but the block has " +
+             std::to_string(remaining()) + " left");
+}
+
+void BlockReader::requireEnd() const
+{
+    if (!atEnd())
+        fail(std::to_string(remaining()) + " unexpected bytes left at the end of the block");
+}
+
+} // namespace acs

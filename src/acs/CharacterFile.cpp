@@ -1,0 +1,433 @@
+#include "CharacterFile.h"
+
+#include "BlockReader.h"
+#include "ByteSource.h"
+#include "Compression.h"
+#include "Region.h"
+
+#include <algorithm>
+
+namespace acs {
+namespace {
+
+constexpr uint32_t Signature = 0xABCDABC3;
+constexpr uint32_t HeaderSize = 36;
+constexpr uint32_t MaxPaletteEntries = 256;
+constexpr uint8_t ImageKindNone = 0;
+constexpr uint8_t ImageKindPixels = 1;
+constexpr uint8_t MaxTransition = 2;
+
+// Smallest encodings, for checking counts against the bytes left.
+constexpr size_t MinStringBytes = 4;
+constexpr size_t ListEntryBytes = 12;      // LOCATOR + u32
+constexpr size_t AnimationEntryBytes = 12; // empty STRING + LOCATOR
+constexpr size_t StateBytes = 6;           // empty STRING + u16
+constexpr size_t LocalizedBytes = 14;      // u16 + three empty STRINGs
+constexpr size_t FrameBytes = 10;
+constexpr size_t FrameImageBytes = 8;
+constexpr size_t BranchBytes = 4;
+constexpr size_t OverlayBytes = 14;
+constexpr size_t RgbQuadBytes = 4;
+
+std::string hex(uint64_t value)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + text;
+}
+
+Rgb readColorRef(BlockReader& in)
+{
+    Rgb color;
+    color.red = in.u8();
+    color.green = in.u8();
+    color.blue = in.u8();
+    in.u8();
+    return color;
+}
+
+std::string quoted(const std::u16string& name)
+{
+    return "\"" + toUtf8(name) + "\"";
+}
+
+} // namespace
+
+CharacterFile::CharacterFile() = default;
+CharacterFile::CharacterFile(CharacterFile&&) noexcept = default;
+CharacterFile& CharacterFile::operator=(CharacterFile&&) noexcept = default;
+CharacterFile::~CharacterFile() = default;
+
+CharacterFile CharacterFile::open(const std::filesystem::path& path)
+{
+    CharacterFile file;
+    file.m_displayName = path.string();
+    file.m_source = std::make_unique<FileByteSource>(path);
+    file.readTables();
+    return file;
+}
+
+CharacterFile CharacterFile::fromBytes(std::vector<uint8_t> bytes, std::string displayName)
+{
+    CharacterFile file;
+    file.m_displayName = std::move(displayName);
+    file.m_source = std::make_unique<MemoryByteSource>(std::move(bytes));
+    file.readTables();
+    return file;
+}
+
+std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std::string& what) const
+{
+    const uint64_t end = uint64_t{locator.offset} + locator.size;
+    if (end > 0xFFFFFFFFu)
+        throw Error(m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
+                    ", size " + std::to_string(locator.size) + ") overflows 32 bits");
+    if (end > m_source->size())
+        throw Error(m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
+                    ", size " + std::to_string(locator.size) + ") lies outside the file of " +
+                    std::to_string(m_source->size()) + " bytes");
+    return m_source->read(locator.offset, locator.size);
+}
+
+void CharacterFile::readTables()
+{
+    if (m_source->size() < HeaderSize)
+        throw Error(m_displayName + ": file of " + std::to_string(m_source->size()) +
+                    " bytes is too short for the header");
+    const auto headerBytes = m_source->read(0, HeaderSize);
+    BlockReader header(headerBytes, m_displayName + ": header", 0);
+    if (header.u32() != Signature)
+        header.failAt(0, "bad signature (not a character file)");
+    const auto readLocator = [](BlockReader& in) {
+        Locator locator;
+        locator.offset = in.u32();
+        locator.size = in.u32();
+        return locator;
+    };
+    const Locator infoLocator = readLocator(header);
+    const Locator animationsLocator = readLocator(header);
+    const Locator imagesLocator = readLocator(header);
+    const Locator soundsLocator = readLocator(header);
+
+    readCharacterInfo(infoLocator);
+
+    const auto animationBytes = readBlock(animationsLocator, "animation list");
+    BlockReader animations(animationBytes, m_displayName + ": animation list",
+                           animationsLocator.offset);
+    const uint32_t animationCount = animations.u32();
+    animations.requireItems(animationCount, AnimationEntryBytes, "animations");
+    m_animations.resize(animationCount);
+    for (auto& entry : m_animations) {
+        entry.name = animations.string();
+        entry.record = readLocator(animations);
+    }
+    animations.requireEnd();
+
+    const auto readList = [&](const Locator& locator, const char* what,
+                              std::vector<Locator>& list) {
+        const auto bytes = readBlock(locator, what);
+        BlockReader in(bytes, m_displayName + ": " + what, locator.offset);
+        const uint32_t count = in.u32();
+        in.requireItems(count, ListEntryBytes, "entries");
+        list.resize(count);
+        for (auto& entry : list) {
+            entry = readLocator(in);
+            in.u32(); // meaning unknown
+        }
+        in.requireEnd();
+    };
+    readList(imagesLocator, "image list", m_images);
+    readList(soundsLocator, "audio list", m_sounds);
+}
+
+void CharacterFile::readCharacterInfo(const Locator& locator)
+{
+    const auto bytes = readBlock(locator, "character info");
+    BlockReader in(bytes, m_displayName + ": character info", locator.offset);
+    CharacterInfo& info = m_info;
+    info.minorVersion = in.u16();
+    info.majorVersion = in.u16();
+    in.u32(); // localized-info locator: sequential reading reaches it anyway
+    in.u32();
+    info.guid = in.guid();
+    info.width = in.u16();
+    info.height = in.u16();
+    info.transparentIndex = in.u8();
+    info.flags = in.u32();
+    info.animationSetMinor = in.u16();
+    info.animationSetMajor = in.u16();
+
+    if (info.flags & VoiceOn) {
+        VoiceInfo voice;
+        voice.engine = in.guid();
+        voice.mode = in.guid();
+        voice.speed = in.u32();
+        voice.pitch = in.u16();
+        if (in.u8() != 0) {
+            VoiceInfo::Extra extra;
+            extra.languageId = in.u16();
+            extra.dialect = in.string();
+            extra.gender = in.u16();
+            extra.age = in.u16();
+            extra.style = in.string();
+            voice.extra = std::move(extra);
+        }
+        info.voice = std::move(voice);
+    }
+
+    if ((info.flags & BalloonOff) == 0) {
+        BalloonInfo balloon;
+        balloon.lines = in.u8();
+        balloon.charsPerLine = in.u8();
+        balloon.text = readColorRef(in);
+        balloon.background = readColorRef(in);
+        balloon.border = readColorRef(in);
+        balloon.fontFace = in.string();
+        balloon.fontHeight = in.i32();
+        balloon.fontWeight = in.i32();
+        balloon.italic = in.u8() != 0;
+        balloon.fontFlag = in.u8();
+        info.balloon = std::move(balloon);
+    }
+
+    const uint32_t paletteCount = in.u32();
+    if (paletteCount > MaxPaletteEntries)
+        in.fail("palette of " + std::to_string(paletteCount) + " entries (at most 256)");
+    in.requireItems(paletteCount, RgbQuadBytes, "palette entries");
+    info.palette.resize(paletteCount);
+    for (auto& color : info.palette) {
+        color.blue = in.u8();
+        color.green = in.u8();
+        color.red = in.u8();
+        in.u8();
+    }
+
+    if (in.u8() != 0) {
+        TrayIcon icon;
+        const auto readBitmap = [&in]() {
+            const uint32_t size = in.u32();
+            const auto data = in.bytes(size);
+            return std::vector<uint8_t>(data.begin(), data.end());
+        };
+        icon.mask = readBitmap();
+        icon.color = readBitmap();
+        info.trayIcon = std::move(icon);
+    }
+
+    const uint16_t stateCount = in.u16();
+    in.requireItems(stateCount, StateBytes, "states");
+    info.states.resize(stateCount);
+    for (auto& state : info.states) {
+        state.name = in.string();
+        const uint16_t count = in.u16();
+        in.requireItems(count, MinStringBytes, "state animation names");
+        state.animations.resize(count);
+        for (auto& name : state.animations)
+            name = in.string();
+    }
+
+    const uint16_t localizedCount = in.u16();
+    in.requireItems(localizedCount, LocalizedBytes, "localized entries");
+    info.localized.resize(localizedCount);
+    for (auto& entry : info.localized) {
+        entry.languageId = in.u16();
+        entry.name = in.string();
+        entry.description = in.string();
+        entry.extra = in.string();
+    }
+    in.requireEnd();
+}
+
+std::u16string CharacterFile::name(uint16_t languageId) const
+{
+    return chooseLocalized(m_info.localized, languageId, LocalizedField::Name);
+}
+
+std::u16string CharacterFile::description(uint16_t languageId) const
+{
+    return chooseLocalized(m_info.localized, languageId, LocalizedField::Description);
+}
+
+std::u16string CharacterFile::extra(uint16_t languageId) const
+{
+    return chooseLocalized(m_info.localized, languageId, LocalizedField::Extra);
+}
+
+std::optional<size_t> CharacterFile::findAnimation(std::u16string_view name) const
+{
+    for (size_t i = 0; i < m_animations.size(); ++i) {
+        if (equalsIgnoringAsciiCase(m_animations[i].name, name))
+            return i;
+    }
+    return std::nullopt;
+}
+
+Animation CharacterFile::readAnimation(size_t index) const
+{
+    if (index >= m_animations.size())
+        throw Error(m_displayName + ": animation " + std::to_string(index) + " does not exist (" +
+                    std::to_string(m_animations.size()) + " animations)");
+    const AnimationEntry& entry = m_animations[index];
+    const std::string what = "animation " + std::to_string(index) + " " + quoted(entry.name);
+    const auto bytes = readBlock(entry.record, what);
+    BlockReader in(bytes, m_displayName + ": " + what, entry.record.offset);
+
+    Animation animation;
+    animation.name = entry.name;
+    in.string(); // upper-case copy of the name
+    const size_t transitionAt = in.position();
+    const uint8_t transition = in.u8();
+    if (transition > MaxTransition)
+        in.failAt(transitionAt, "transition type " + std::to_string(transition) + " (0 to 2)");
+    animation.transition = static_cast<Transition>(transition);
+    animation.returnAnimation = in.string();
+    const uint16_t frameCount = in.u16();
+    if (frameCount == 0)
+        in.failAt(in.position() - 2, "animation has no frames");
+    in.requireItems(frameCount, FrameBytes, "frames");
+    animation.frames.resize(frameCount);
+    for (size_t f = 0; f < frameCount; ++f) {
+        Frame& frame = animation.frames[f];
+        const uint16_t imageCount = in.u16();
+        in.requireItems(imageCount, FrameImageBytes, "frame images");
+        frame.images.resize(imageCount);
+        for (auto& image : frame.images) {
+            image.imageIndex = in.u32();
+            image.x = in.i16();
+            image.y = in.i16();
+        }
+        frame.sound = in.u16();
+        frame.duration = in.u16();
+        frame.exit = in.i16();
+        const uint8_t branchCount = in.u8();
+        in.requireItems(branchCount, BranchBytes, "branches");
+        frame.branches.resize(branchCount);
+        for (auto& branch : frame.branches) {
+            branch.targetFrame = in.u16();
+            branch.probability = in.u16();
+        }
+        const uint8_t overlayCount = in.u8();
+        in.requireItems(overlayCount, OverlayBytes, "overlays");
+        frame.overlays.resize(overlayCount);
+        for (auto& overlay : frame.overlays) {
+            const uint8_t mouth = in.u8();
+            if (mouth >= MouthKinds)
+                in.failAt(in.position() - 1, "frame " + std::to_string(f) + ": mouth overlay " +
+                                                 std::to_string(mouth) + " (0 to 6)");
+            overlay.mouth = static_cast<Mouth>(mouth);
+            overlay.replace = in.u8() != 0;
+            overlay.imageIndex = in.u32();
+            overlay.x = in.i16();
+            overlay.y = in.i16();
+            overlay.centreX = in.u16();
+            overlay.centreY = in.u16();
+        }
+    }
+    in.requireEnd();
+    return animation;
+}
+
+Image CharacterFile::readImage(size_t index) const
+{
+    if (index >= m_images.size())
+        throw Error(m_displayName + ": image " + std::to_string(index) + " does not exist (" +
+                    std::to_string(m_images.size()) + " images)");
+    const Locator& locator = m_images[index];
+    const std::string context = m_displayName + ": image " + std::to_string(index);
+    const auto bytes = readBlock(locator, "image " + std::to_string(index));
+    BlockReader in(bytes, context, locator.offset);
+
+    Image image;
+    const uint8_t kind = in.u8();
+    if (kind == ImageKindNone) {
+        image.present = false;
+        return image;
+    }
+    if (kind != ImageKindPixels)
+        in.failAt(0, "image kind " + std::to_string(kind) + " (0 or 1)");
+    image.width = in.u16();
+    image.height = in.u16();
+    const size_t compressedAt = in.position();
+    const uint8_t compressed = in.u8();
+    if (compressed > 1)
+        in.failAt(compressedAt, "compression flag " + std::to_string(compressed) + " (0 or 1)");
+    const size_t stride = (size_t{image.width} + 3) & ~size_t{3};
+    const size_t decodedSize = stride * image.height;
+    if (decodedSize > limits::MaxImageBytes)
+        in.failAt(1, "image of " + std::to_string(image.width) + "x" +
+                         std::to_string(image.height) + " exceeds " +
+                         std::to_string(limits::MaxImageBytes) + " bytes");
+    const size_t dataAt = in.position();
+    const uint32_t dataSize = in.u32();
+    const auto data = in.bytes(dataSize);
+
+    std::vector<uint8_t> decoded;
+    if (compressed) {
+        try {
+            decoded = decompress(data, decodedSize);
+        } catch (const Error& error) {
+            in.failAt(dataAt + 4, std::string("pixel data: ") + error.what());
+        }
+    } else {
+        if (dataSize < decodedSize)
+            in.failAt(dataAt, "raw pixel data of " + std::to_string(dataSize) +
+                                  " bytes is shorter than " + std::to_string(decodedSize));
+        decoded.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(decodedSize));
+    }
+    // Bottom-up padded rows into top-down rows without padding.
+    image.pixels.resize(size_t{image.width} * image.height);
+    for (size_t y = 0; y < image.height; ++y) {
+        const uint8_t* source = decoded.data() + (image.height - 1 - y) * stride;
+        std::copy_n(source, image.width, image.pixels.data() + y * image.width);
+    }
+
+    const size_t regionAt = in.position();
+    const uint32_t regionCompressedSize = in.u32();
+    const uint32_t regionSize = in.u32();
+    std::vector<uint8_t> regionBytes;
+    if (regionCompressedSize == 0) {
+        const auto raw = in.bytes(regionSize);
+        regionBytes.assign(raw.begin(), raw.end());
+    } else {
+        const auto packed = in.bytes(regionCompressedSize);
+        try {
+            regionBytes = decompress(packed, regionSize);
+        } catch (const Error& error) {
+            in.failAt(regionAt + 8, std::string("region: ") + error.what());
+        }
+    }
+    image.region = decodeRegion(regionBytes, context + " region (at file offset " +
+                                                 std::to_string(locator.offset + regionAt) + ")");
+    in.requireEnd();
+    return image;
+}
+
+std::vector<uint8_t> CharacterFile::readSound(size_t index) const
+{
+    if (index >= m_sounds.size())
+        throw Error(m_displayName + ": sound " + std::to_string(index) + " does not exist (" +
+                    std::to_string(m_sounds.size()) + " sounds)");
+    return readBlock(m_sounds[index], "sound " + std::to_string(index));
+}
+
+CharacterData CharacterFile::readAll() const
+{
+    CharacterData data;
+    data.info = m_info;
+    data.animations.reserve(m_animations.size());
+    for (size_t i = 0; i < m_animations.size(); ++i)
+        data.animations.push_back(readAnimation(i));
+    data.images.reserve(m_images.size());
+    for (size_t i = 0; i < m_images.size(); ++i)
+        data.images.push_back(readImage(i));
+    data.sounds.reserve(m_sounds.size());
+    for (size_t i = 0; i < m_sounds.size(); ++i)
+        data.sounds.push_back(readSound(i));
+    return data;
+}
+
+} // namespace acs
