@@ -1,0 +1,117 @@
+#include "Appearance.h"
+
+#include "DescriptionFile.h"
+
+#include <QFileInfo>
+
+namespace behaviour {
+
+Appearance::Appearance(app::AssistantState& state, agent::Agent& agent,
+                       const characters::Catalogue& catalogue, settings::Options& options,
+                       CommandMenu& commandMenu, WindowHost& host, Waiter& waiter)
+    : m_state(state), m_agent(agent), m_catalogue(catalogue), m_options(options),
+      m_commandMenu(commandMenu), m_host(host), m_waiter(waiter)
+{
+}
+
+QString Appearance::filePath(const QString& suffix) const
+{
+    return m_state.ProgramFolder + u'/' + m_catalogue.FileBase.value(m_state.CurrentIndex) + suffix;
+}
+
+void Appearance::LoadCharacter()
+{
+    m_agent.SetConnected(true);
+    m_state.LastRequest = m_agent.Characters().Load(app::CharacterId, filePath(QStringLiteral(".acs")));
+    m_state.Character = m_agent.Characters().Character(app::CharacterId);
+
+    m_options.LoadCharacterOptions();
+
+    const QString descriptionFile = filePath(QStringLiteral(".txt"));
+    const bool hasDescription = QFileInfo::exists(descriptionFile);
+    if (app::isBlank(m_state.NominativeName) || app::isBlank(m_state.AccusativeName)) {
+        if (hasDescription) {
+            const QString line = characters::readFirstLine(descriptionFile);
+            m_state.NominativeName = characters::Head(line);
+            m_state.AccusativeName = characters::Tail(line);
+            if (app::isBlank(m_state.NominativeName))
+                m_state.NominativeName = m_state.CurrentCharacter;
+            if (app::isBlank(m_state.AccusativeName))
+                m_state.AccusativeName = m_state.CurrentCharacter;
+        } else {
+            m_state.NominativeName = m_state.CurrentCharacter;
+            m_state.AccusativeName = m_state.CurrentCharacter;
+        }
+    }
+
+    m_options.SaveOptions();
+    m_options.RestorePosition();
+    m_host.SetCaptions();
+
+    agent::Character& character = *m_state.Character;
+    m_state.LastRequest = character.Show(true);
+    if (!app::isBlank(m_state.ShowAnimation))
+        m_state.LastRequest = character.Play(m_state.ShowAnimation);
+    else
+        character.Show(false);
+
+    const QString greeting = app::SubstituteNames(m_state, m_host.greetingText());
+    const QString quotedFile = u'"' + m_catalogue.FileBase.value(m_state.CurrentIndex) +
+                               QStringLiteral(".txt") + u'"';
+    if (hasDescription && character.Commands().Count() != 0) {
+        if (!app::isBlank(greeting))
+            m_state.LastRequest = character.Speak(greeting, QString());
+    } else if (hasDescription) {
+        m_state.LastRequest = character.Speak(
+            QStringLiteral("Рекомендую добавить для меня команды в файл ") + quotedFile + u'!',
+            QString());
+    } else {
+        m_state.LastRequest = character.Speak(QStringLiteral("Рекомендую создать для меня файл ") +
+                                                  quotedFile + QStringLiteral(" с описанием команд!"),
+                                              QString());
+    }
+}
+
+void Appearance::UnloadCharacter()
+{
+    m_commandMenu.cancelPendingScript();
+    agent::CharacterPtr character = m_state.Character;
+    character->Stop(m_state.LastRequest);
+    if (!app::isBlank(m_state.HideAnimation))
+        m_state.LastRequest = character->Play(m_state.HideAnimation);
+    else
+        character->Hide(false);
+    m_state.LastRequest = character->Hide(true);
+
+    // The engine keeps playing and its events keep arriving while we wait; a departure that
+    // takes too long is cut short by unloading, which hides the character at once.
+    m_waiter.waitUntil([&character] { return !character->Visible(); }, DepartureTimeoutMs);
+    m_agent.Characters().Unload(app::CharacterId);
+}
+
+void Appearance::SwitchTo(int index)
+{
+    if (index == m_state.CurrentIndex || index == -1)
+        return;
+    m_host.setWindowEnabled(false);
+    m_host.AlphaBlendFadeOut();
+    m_state.Switching = true;
+    try {
+        UnloadCharacter();
+        m_state.CurrentIndex = index;
+        m_state.CurrentCharacter = m_catalogue.CharacterName.value(index);
+        LoadCharacter();
+    } catch (...) {
+        // A failed switch must not leave the window dimmed and disabled, nor the hide event
+        // ignored for good; the error itself is shown by the caller's guard.
+        m_state.Switching = false;
+        m_host.AlphaBlendFadeIn();
+        m_host.setWindowEnabled(true);
+        throw;
+    }
+    m_state.Switching = false;
+    m_host.AlphaBlendFadeIn();
+    m_host.setWindowEnabled(true);
+}
+
+} // namespace behaviour
