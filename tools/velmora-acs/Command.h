@@ -1,0 +1,23 @@
+#pragma once
+// The subcommands of velmora-acs. Each lives in its own source file; main.cpp lists them in
+// one table. A new subcommand is one more file and one more table row.
+
+#include <QStringList>
+
+namespace tool {
+
+struct Command
+{
+    const char* name;
+    const char* usage; // arguments after the subcommand name
+    const char* summary;
+    int (*run)(const QStringList& args); // arguments after the subcommand name
+};
+
+int runInfo(const QStringList& args);
+int runRender(const QStringList& args);
+int runStrip(const QStringList& args);
+int runHashes(const QStringList& args);
+int runCheck(const QStringList& args);
+
+} // namespace tool

@@ -1,0 +1,147 @@
+// velmora-acs info FILE [--lang ID]: the character's texts, settings, states and animations.
+
+#include "Command.h"
+#include "ToolSupport.h"
+
+#include <QTextStream>
+
+namespace tool {
+namespace {
+
+constexpr uint16_t EnglishUs = 0x0409;
+
+QString hex(uint32_t value, int digits)
+{
+    return QStringLiteral("0x%1").arg(value, digits, 16, QLatin1Char('0'));
+}
+
+QString guid(const acs::Guid& g)
+{
+    QString text = QStringLiteral("{%1-%2-%3-")
+                       .arg(g.data1, 8, 16, QLatin1Char('0'))
+                       .arg(g.data2, 4, 16, QLatin1Char('0'))
+                       .arg(g.data3, 4, 16, QLatin1Char('0'));
+    for (size_t i = 0; i < g.data4.size(); ++i) {
+        if (i == 2)
+            text += QLatin1Char('-');
+        text += QStringLiteral("%1").arg(g.data4[i], 2, 16, QLatin1Char('0'));
+    }
+    return text + QLatin1Char('}');
+}
+
+QString color(const acs::Rgb& c)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(c.red, 2, 16, QLatin1Char('0'))
+        .arg(c.green, 2, 16, QLatin1Char('0'))
+        .arg(c.blue, 2, 16, QLatin1Char('0'));
+}
+
+QString flagNames(uint32_t flags)
+{
+    static const std::pair<uint32_t, const char*> names[] = {
+        {acs::VoiceOff, "voice-off"},
+        {acs::VoiceOn, "voice-on"},
+        {acs::BalloonOff, "balloon-off"},
+        {acs::BalloonOn, "balloon-on"},
+        {acs::BalloonSizeToText, "balloon-size-to-text"},
+        {acs::BalloonNoAutoHide, "balloon-no-auto-hide"},
+        {acs::BalloonNoAutoPace, "balloon-no-auto-pace"},
+        {acs::StandardAnimationSet, "standard-animation-set"},
+    };
+    QStringList list;
+    for (const auto& [flag, name] : names) {
+        if (flags & flag)
+            list << QLatin1String(name);
+    }
+    return list.join(QLatin1Char(' '));
+}
+
+const char* transitionName(acs::Transition transition)
+{
+    switch (transition) {
+    case acs::Transition::Return:
+        return "return";
+    case acs::Transition::ExitBranches:
+        return "exit-branches";
+    case acs::Transition::None:
+        break;
+    }
+    return "none";
+}
+
+} // namespace
+
+int runInfo(const QStringList& args)
+{
+    const Arguments arguments(args, {QStringLiteral("--lang")});
+    arguments.requireCount(1);
+    const acs::CharacterFile file = openCharacter(arguments.positional(0, "FILE"));
+    const auto lang = arguments.option(QStringLiteral("--lang"));
+    const auto language = uint16_t(lang ? parseNumber(*lang, 0xFFFF, "language id") : EnglishUs);
+    const acs::CharacterInfo& info = file.info();
+
+    QTextStream out(stdout);
+    out << "Name:          " << fromU16(file.name(language)) << '\n';
+    out << "Description:   " << fromU16(file.description(language)) << '\n';
+    out << "Extra:         " << fromU16(file.extra(language)) << '\n';
+    out << "Language:      " << hex(language, 4) << '\n';
+    out << "Version:       " << info.majorVersion << '.' << info.minorVersion << '\n';
+    out << "GUID:          " << guid(info.guid) << '\n';
+    out << "Size:          " << info.width << 'x' << info.height << '\n';
+    out << "Transparent:   " << info.transparentIndex << '\n';
+    out << "Flags:         " << hex(info.flags, 8) << ' ' << flagNames(info.flags) << '\n';
+    if (info.voice) {
+        const acs::VoiceInfo& v = *info.voice;
+        out << "Voice:         engine " << guid(v.engine) << " mode " << guid(v.mode) << " speed "
+            << v.speed << " pitch " << v.pitch;
+        if (v.extra) {
+            out << " language " << hex(v.extra->languageId, 4) << " gender " << v.extra->gender
+                << " age " << v.extra->age << " dialect \"" << fromU16(v.extra->dialect)
+                << "\" style \"" << fromU16(v.extra->style) << '"';
+        }
+        out << '\n';
+    } else {
+        out << "Voice:         none\n";
+    }
+    if (info.balloon) {
+        const acs::BalloonInfo& b = *info.balloon;
+        out << "Balloon:       " << (b.lines ? b.lines : 2) << " lines of "
+            << (b.charsPerLine ? b.charsPerLine : 28) << " characters, text " << color(b.text)
+            << ", background " << color(b.background) << ", border " << color(b.border)
+            << ", font \"" << fromU16(b.fontFace) << "\" height " << b.fontHeight << " weight "
+            << b.fontWeight << (b.italic ? " italic" : "") << '\n';
+    } else {
+        out << "Balloon:       none\n";
+    }
+    out << "Palette:       " << info.palette.size() << " colours\n";
+    out << "Tray icon:     " << (info.trayIcon ? "yes" : "no") << '\n';
+    out << "Languages:     " << info.localized.size() << '\n';
+    out << "Animations:    " << file.animations().size() << '\n';
+    out << "Images:        " << file.imageCount() << '\n';
+    out << "Sounds:        " << file.soundCount() << '\n';
+
+    out << "States:        " << info.states.size() << '\n';
+    for (const auto& state : info.states) {
+        QStringList names;
+        for (const auto& name : state.animations)
+            names << fromU16(name);
+        out << "  " << fromU16(state.name) << ": " << names.join(QStringLiteral(", ")) << '\n';
+    }
+
+    out << "Animation list:\n";
+    size_t totalFrames = 0;
+    for (size_t i = 0; i < file.animations().size(); ++i) {
+        const acs::Animation animation = file.readAnimation(i);
+        totalFrames += animation.frames.size();
+        out << "  " << fromU16(animation.name) << ": " << animation.frames.size() << " frames, "
+            << transitionName(animation.transition);
+        if (!animation.returnAnimation.empty())
+            out << " to " << fromU16(animation.returnAnimation);
+        out << '\n';
+    }
+    out << "Frames:        " << totalFrames << '\n';
+    return 0;
+}
+
+} // namespace tool

@@ -1,0 +1,98 @@
+#include "ToolSupport.h"
+
+#include <QFile>
+
+namespace tool {
+
+Arguments::Arguments(const QStringList& args, const QStringList& optionsWithValue)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            if (!optionsWithValue.contains(arg))
+                throw UsageError(QStringLiteral("unknown option %1").arg(arg));
+            if (i + 1 >= args.size())
+                throw UsageError(QStringLiteral("option %1 needs a value").arg(arg));
+            m_options[arg] = args[++i];
+        } else {
+            m_positional.append(arg);
+        }
+    }
+}
+
+QString Arguments::positional(int index, const char* what) const
+{
+    if (index >= m_positional.size())
+        throw UsageError(QStringLiteral("missing %1").arg(QLatin1String(what)));
+    return m_positional[index];
+}
+
+std::optional<QString> Arguments::option(const QString& name) const
+{
+    const auto it = m_options.find(name);
+    if (it == m_options.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Arguments::requireCount(qsizetype count) const
+{
+    if (m_positional.size() > count)
+        throw UsageError(QStringLiteral("unexpected argument %1").arg(m_positional[count]));
+}
+
+uint32_t parseNumber(const QString& text, uint32_t max, const char* what)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 0);
+    if (!ok || value > max)
+        throw UsageError(QStringLiteral("bad %1 \"%2\"").arg(QLatin1String(what), text));
+    return static_cast<uint32_t>(value);
+}
+
+acs::CharacterFile openCharacter(const QString& path)
+{
+    return acs::CharacterFile::open(QFile::encodeName(path).toStdString());
+}
+
+const acs::Image* ImageCache::find(uint32_t index)
+{
+    if (index >= m_file.imageCount())
+        return nullptr;
+    auto it = m_images.find(index);
+    if (it == m_images.end())
+        it = m_images.emplace(index, m_file.readImage(index)).first;
+    return it->second.present ? &it->second : nullptr;
+}
+
+size_t findAnimation(const acs::CharacterFile& file, const QString& name)
+{
+    const auto index = file.findAnimation(name.toStdU16String());
+    if (!index)
+        throw UsageError(QStringLiteral("no animation named \"%1\"").arg(name));
+    return *index;
+}
+
+QImage toQImage(const acs::Canvas& canvas, const acs::CharacterInfo& info)
+{
+    const auto pixels = acs::toArgb32(canvas, info.palette, info.transparentIndex);
+    QImage image(canvas.width, canvas.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < canvas.height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        std::copy_n(pixels.data() + size_t(y) * canvas.width, canvas.width, line);
+    }
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+void savePng(const QImage& image, const QString& path)
+{
+    if (!image.save(path, "PNG"))
+        throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
+}
+
+QString fromU16(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+} // namespace tool

@@ -1,0 +1,64 @@
+// velmora-acs: inspects, renders and checks character files.
+
+#include "Command.h"
+#include "Error.h"
+#include "ToolSupport.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <exception>
+#include <span>
+
+namespace {
+
+constexpr tool::Command Commands[] = {
+    {"info", "FILE [--lang ID]", "describe the character", tool::runInfo},
+    {"render", "FILE ANIMATION FRAME -o OUT.png [--mouth N]", "draw one frame", tool::runRender},
+    {"strip", "FILE ANIMATION -o OUT.png", "draw all frames side by side", tool::runStrip},
+    {"hashes", "FILE", "SHA-256 of every decoded image", tool::runHashes},
+    {"check", "FILE", "decode everything and list problems", tool::runCheck},
+};
+
+void printUsage()
+{
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& command : Commands)
+        std::fprintf(stderr, "  velmora-acs %s %s\n      %s\n", command.name, command.usage,
+                     command.summary);
+}
+
+void printError(const char* message)
+{
+    std::fprintf(stderr, "velmora-acs: %s\n", message);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty()) {
+        printUsage();
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    for (const auto& command : Commands) {
+        if (name != QLatin1String(command.name))
+            continue;
+        try {
+            return command.run(args);
+        } catch (const tool::UsageError& error) {
+            printError(error.what());
+            std::fprintf(stderr, "usage: velmora-acs %s %s\n", command.name, command.usage);
+            return 2;
+        } catch (const std::exception& error) {
+            printError(error.what());
+            return 1;
+        }
+    }
+    printError(qPrintable(QStringLiteral("unknown command \"%1\"").arg(name)));
+    printUsage();
+    return 2;
+}
