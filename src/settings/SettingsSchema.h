@@ -1,0 +1,86 @@
+#pragma once
+// Every stored setting in one place: its key, value name, type and accepted range, read and
+// written only through the typed functions below.
+//
+//   key                               value name            type     accepted     when missing
+//   Software\Velmora v2               Текущий-персонаж      string                first character
+//   Software\Velmora v2               Текст-приветствия     string                greeting kept
+//   Software\Velmora v2               X, Y                  integer  any          screen − 200
+//   Software\Velmora v2\<character>   Имя-в-именительном    string                from the
+//   description Software\Velmora v2\<character>   Имя-в-винительном     string                from
+//   the description Software\Velmora v2\<character>   Без-простоя           integer  0 … 999      0
+//   (off)
+//
+// A value of the wrong type, or an integer outside its accepted range (a hand-edited file),
+// reads as missing. The start at login is not in the store: it is the autostart entry.
+
+#include "SettingsStore.h"
+
+#include <QString>
+#include <QStringView>
+#include <limits>
+#include <optional>
+
+namespace settings::schema {
+
+inline const QString ProgramKey = QStringLiteral("Software\\Velmora v2");
+// The character's own name, used unchanged as the subkey name.
+inline QString characterKey(const QString& characterName)
+{
+    return ProgramKey + u'\\' + characterName;
+}
+
+struct StringSetting
+{
+    QStringView name;
+};
+
+struct IntegerSetting
+{
+    QStringView name;
+    qint32 minimum = std::numeric_limits<qint32>::min();
+    qint32 maximum = std::numeric_limits<qint32>::max();
+    qint32 fallback = 0; // what a missing value means, where the program uses one
+};
+
+// Under ProgramKey.
+inline constexpr StringSetting CurrentCharacter{u"Текущий-персонаж"};
+inline constexpr StringSetting GreetingText{u"Текст-приветствия"};
+// The character's left and top edges: signed 16-bit screen coordinates widened with their
+// sign. Wider stored values are accepted and cut to 16 bits when used.
+inline constexpr IntegerSetting PositionX{u"X"};
+inline constexpr IntegerSetting PositionY{u"Y"};
+
+// Under characterKey(name).
+inline constexpr StringSetting NominativeName{u"Имя-в-именительном"};
+inline constexpr StringSetting AccusativeName{u"Имя-в-винительном"};
+// Seconds; the period field takes at most three digits.
+inline constexpr IntegerSetting IdlePeriod{u"Без-простоя", 0, 999, 0};
+
+inline std::optional<QString> read(const SettingsStore& store, const QString& key,
+                                   StringSetting setting)
+{
+    return store.readString(key, setting.name.toString());
+}
+
+inline std::optional<qint32> read(const SettingsStore& store, const QString& key,
+                                  IntegerSetting setting)
+{
+    const auto value = store.readInteger(key, setting.name.toString());
+    if (value && (*value < setting.minimum || *value > setting.maximum))
+        return std::nullopt;
+    return value;
+}
+
+inline void write(SettingsStore& store, const QString& key, StringSetting setting,
+                  const QString& value)
+{
+    store.writeString(key, setting.name.toString(), value);
+}
+
+inline void write(SettingsStore& store, const QString& key, IntegerSetting setting, qint32 value)
+{
+    store.writeInteger(key, setting.name.toString(), value);
+}
+
+} // namespace settings::schema

@@ -1,0 +1,143 @@
+#include "SettingsStore.h"
+
+#include "SettingsDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace settings {
+
+namespace {
+
+[[noreturn]] void throwWriteError(const QString& path, const QString& problem)
+{
+    throw std::runtime_error(QStringLiteral("Не удалось сохранить настройки в файл «%1»: %2.")
+                                 .arg(path, problem)
+                                 .toStdString());
+}
+
+// The file's bytes, or an explanation of why they cannot be had. A missing file is empty.
+struct FileContent
+{
+    QByteArray bytes;
+    QString problem;
+};
+
+FileContent readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (QFileInfo(path).isDir())
+        return {{}, QStringLiteral("на его месте папка")};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("файл не читается (%1)").arg(file.errorString())};
+    FileContent content{file.read(MaxSettingsFileBytes + 1), {}};
+    if (file.error() != QFileDevice::NoError)
+        return {{}, QStringLiteral("файл не читается (%1)").arg(file.errorString())};
+    if (content.bytes.size() > MaxSettingsFileBytes)
+        return {{}, QStringLiteral("файл больше %1 МиБ").arg(MaxSettingsFileBytes >> 20)};
+    return content;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore() : SettingsStore(defaultFilePath()) {}
+
+SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
+
+QString SettingsStore::defaultFilePath()
+{
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
+        configHome = QDir::homePath() + QStringLiteral("/.config");
+    return configHome + QStringLiteral("/velmora/settings.reg");
+}
+
+SettingsDocument SettingsStore::read() const
+{
+    return SettingsDocument::parse(readFile(m_path).bytes);
+}
+
+SettingsDocument SettingsStore::readForUpdate() const
+{
+    // Writing over a file that could not be read would lose everything it holds.
+    const FileContent content = readFile(m_path);
+    if (!content.problem.isEmpty())
+        throwWriteError(m_path, content.problem);
+    return SettingsDocument::parse(content.bytes);
+}
+
+void SettingsStore::write(const SettingsDocument& document)
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throwWriteError(m_path, QStringLiteral("не удалось создать папку «%1»").arg(folder));
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throwWriteError(m_path, file.errorString());
+    file.write(document.serialize());
+    if (!file.commit())
+        throwWriteError(m_path, file.errorString());
+}
+
+bool SettingsStore::keyExists(const QString& key) const
+{
+    return read().keyExists(key);
+}
+
+void SettingsStore::createKey(const QString& key)
+{
+    SettingsDocument document = readForUpdate();
+    if (document.createKey(key))
+        write(document);
+}
+
+std::optional<QString> SettingsStore::readString(const QString& key, const QString& name) const
+{
+    const SettingsDocument document = read();
+    const SettingsData* data = document.value(key, name);
+    if (const auto* text = data ? std::get_if<QString>(data) : nullptr)
+        return *text;
+    return std::nullopt;
+}
+
+std::optional<qint32> SettingsStore::readInteger(const QString& key, const QString& name) const
+{
+    const SettingsDocument document = read();
+    const SettingsData* data = document.value(key, name);
+    if (const auto* number = data ? std::get_if<qint32>(data) : nullptr)
+        return *number;
+    return std::nullopt;
+}
+
+void SettingsStore::writeString(const QString& key, const QString& name, const QString& value)
+{
+    if (normalizeKeyPath(key).isEmpty())
+        throwWriteError(m_path, QStringLiteral("не указан раздел для значения «%1»").arg(name));
+    SettingsDocument document = readForUpdate();
+    if (document.setValue(key, name, value))
+        write(document);
+}
+
+void SettingsStore::writeInteger(const QString& key, const QString& name, qint32 value)
+{
+    if (normalizeKeyPath(key).isEmpty())
+        throwWriteError(m_path, QStringLiteral("не указан раздел для значения «%1»").arg(name));
+    SettingsDocument document = readForUpdate();
+    if (document.setValue(key, name, value))
+        write(document);
+}
+
+void SettingsStore::deleteValue(const QString& key, const QString& name)
+{
+    SettingsDocument document = readForUpdate();
+    if (document.removeValue(key, name))
+        write(document);
+}
+
+} // namespace settings

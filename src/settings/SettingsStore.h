@@ -1,0 +1,49 @@
+#pragma once
+// The per-user settings store, kept like the registry under HKEY_CURRENT_USER: keys with named
+// string and 32-bit integer values, in one human-readable UTF-8 file (see SettingsDocument.h),
+// by default $XDG_CONFIG_HOME/velmora/settings.reg. Every operation reads the file afresh;
+// every write replaces it atomically (temporary file + rename). Reads never fail: a missing,
+// unreadable, oversized or damaged file, or a value of the other type, reads as missing.
+// Writes throw std::runtime_error with a Russian message naming the file.
+
+#include <QString>
+#include <optional>
+
+namespace settings {
+
+class SettingsDocument;
+
+// A larger settings file is read as empty and never overwritten.
+constexpr qint64 MaxSettingsFileBytes = 4 * 1024 * 1024;
+
+class SettingsStore
+{
+public:
+    SettingsStore(); // the default file
+    explicit SettingsStore(QString filePath);
+
+    // $XDG_CONFIG_HOME (or ~/.config) + "/velmora/settings.reg"
+    static QString defaultFilePath();
+    const QString& filePath() const { return m_path; }
+
+    // What opening the key without creating it would tell: whether it exists.
+    bool keyExists(const QString& key) const;
+    void createKey(const QString& key); // with its missing parents
+
+    std::optional<QString> readString(const QString& key, const QString& name) const;
+    std::optional<qint32> readInteger(const QString& key, const QString& name) const;
+
+    // Both create the key when it is missing.
+    void writeString(const QString& key, const QString& name, const QString& value);
+    void writeInteger(const QString& key, const QString& name, qint32 value);
+    void deleteValue(const QString& key, const QString& name);
+
+private:
+    SettingsDocument read() const;
+    SettingsDocument readForUpdate() const;
+    void write(const SettingsDocument& document);
+
+    QString m_path;
+};
+
+} // namespace settings
