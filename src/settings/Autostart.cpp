@@ -1,5 +1,7 @@
 #include "Autostart.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,16 +19,11 @@ namespace {
 
 } // namespace
 
-Autostart::Autostart() : Autostart(defaultEntryPath()) {}
+Autostart::Autostart() : Autostart(userConfigHome()) {}
 
-Autostart::Autostart(QString entryPath) : m_path(std::move(entryPath)) {}
-
-QString Autostart::defaultEntryPath()
+Autostart::Autostart(const QString& configHome)
+    : m_path(configHome + QStringLiteral("/autostart/velmora.desktop"))
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/autostart/velmora.desktop");
 }
 
 bool Autostart::isEnabled() const

@@ -9,11 +9,10 @@ namespace settings {
 class Autostart
 {
 public:
-    Autostart(); // the user's autostart folder
-    explicit Autostart(QString entryPath);
+    Autostart(); // in userConfigHome()
+    explicit Autostart(const QString& configHome);
 
-    // $XDG_CONFIG_HOME (or ~/.config) + "/autostart/velmora.desktop"
-    static QString defaultEntryPath();
+    // configHome + "/autostart/velmora.desktop"
     const QString& entryPath() const { return m_path; }
 
     bool isEnabled() const;

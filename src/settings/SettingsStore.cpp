@@ -45,17 +45,22 @@ FileContent readFile(const QString& path)
 
 } // namespace
 
+QString userConfigHome()
+{
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
+        return QDir::homePath() + QStringLiteral("/.config");
+    return configHome;
+}
+
 SettingsStore::SettingsStore() : SettingsStore(defaultFilePath()) {}
 
 SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
 
 QString SettingsStore::defaultFilePath()
 {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/velmora/settings.reg");
+    return userConfigHome() + QStringLiteral("/velmora/settings.reg");
 }
 
 SettingsDocument SettingsStore::read() const

@@ -16,13 +16,16 @@ class SettingsDocument;
 // A larger settings file is read as empty and never overwritten.
 constexpr qint64 MaxSettingsFileBytes = 4 * 1024 * 1024;
 
+// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config.
+QString userConfigHome();
+
 class SettingsStore
 {
 public:
     SettingsStore(); // the default file
     explicit SettingsStore(QString filePath);
 
-    // $XDG_CONFIG_HOME (or ~/.config) + "/velmora/settings.reg"
+    // userConfigHome() + "/velmora/settings.reg"
     static QString defaultFilePath();
     const QString& filePath() const { return m_path; }
 

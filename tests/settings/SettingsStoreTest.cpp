@@ -1,0 +1,287 @@
+// The settings store: values survive a round trip through the file, the file stays readable
+// by people, damaged parts and wrong types read as missing, and writes are atomic.
+#include "SettingsStore.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <limits>
+#include <stdexcept>
+
+using settings::SettingsStore;
+
+namespace {
+
+const QString Program = QStringLiteral("Software\\Velmora v2");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+}
+
+template <typename Write> QString errorOf(Write write)
+{
+    try {
+        write();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class SettingsStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultFileFollowsXdgConfigHome()
+    {
+        testsupport::IsolatedEnvironment env;
+        QCOMPARE(SettingsStore::defaultFilePath(),
+                 env.configHome() + QStringLiteral("/velmora/settings.reg"));
+        // The folder is created by the first write.
+        SettingsStore store;
+        store.writeString(Program, QStringLiteral("Текущий-персонаж"), QStringLiteral("Сова"));
+        QVERIFY(QFile::exists(env.configHome() + QStringLiteral("/velmora/settings.reg")));
+    }
+
+    void strings_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("Cyrillic") << "Привет, я %ИМЯ-И%!";
+        QTest::newRow("empty") << "";
+        QTest::newRow("quotes") << "\"quoted\" and \"";
+        QTest::newRow("backslashes") << "C:\\Program Files\\ \\\\ \\n \\";
+        QTest::newRow("line breaks") << "one\ntwo\r\nthree\r";
+        QTest::newRow("looks like a value") << "\"\n\"X\"=dword:00000001\n[Other]";
+        QTest::newRow("spaces at the ends") << "  padded  ";
+    }
+
+    void strings()
+    {
+        QFETCH(QString, value);
+        testsupport::IsolatedEnvironment env;
+        SettingsStore writer;
+        const QString name = QStringLiteral("Текст-\"при\\ветствия\"\n");
+        writer.writeString(Program, name, value);
+        writer.writeString(Program, QStringLiteral("After"), QStringLiteral("kept"));
+        const SettingsStore reader(SettingsStore::defaultFilePath());
+        QCOMPARE(reader.readString(Program, name), std::optional(value));
+        QCOMPARE(reader.readString(Program, QStringLiteral("After")), QStringLiteral("kept"));
+    }
+
+    void integers_data()
+    {
+        QTest::addColumn<qint32>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("zero") << 0 << QByteArray("\"X\"=dword:00000000");
+        QTest::newRow("negative") << -400 << QByteArray("\"X\"=dword:fffffe70");
+        QTest::newRow("smallest") << std::numeric_limits<qint32>::min()
+                                  << QByteArray("\"X\"=dword:80000000");
+        QTest::newRow("largest") << std::numeric_limits<qint32>::max()
+                                 << QByteArray("\"X\"=dword:7fffffff");
+    }
+
+    void integers()
+    {
+        QFETCH(qint32, value);
+        QFETCH(QByteArray, written);
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        store.writeInteger(Program, QStringLiteral("X"), value);
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), std::optional(value));
+        QVERIFY(fileBytes(store.filePath()).contains(written));
+    }
+
+    void fileIsReadableText()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        store.writeString(Program, QStringLiteral("Текущий-персонаж"), QStringLiteral("Сова"));
+        store.writeInteger(Program, QStringLiteral("X"), -400);
+        const QByteArray bytes = fileBytes(store.filePath());
+        QVERIFY(bytes.contains("[Software\\Velmora v2]\n"));
+        QVERIFY(bytes.contains(QStringLiteral("\"Текущий-персонаж\"=\"Сова\"\n").toUtf8()));
+        QVERIFY(bytes.contains("\"X\"=dword:fffffe70\n"));
+    }
+
+    void wrongTypeReadsAsMissing()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        store.writeString(Program, QStringLiteral("X"), QStringLiteral("12"));
+        store.writeInteger(Program, QStringLiteral("Name"), 12);
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), std::nullopt);
+        QCOMPARE(store.readString(Program, QStringLiteral("Name")), std::nullopt);
+        // Writing the other type replaces the value.
+        store.writeInteger(Program, QStringLiteral("X"), 7);
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), 7);
+    }
+
+    void damagedFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("expected"); // QString, int, or invalid for missing
+        QTest::newRow("good string") << "A" << QVariant(QStringLiteral("ok"));
+        QTest::newRow("good integer") << "E" << QVariant(42);
+        QTest::newRow("upper-case hex") << "Hex" << QVariant(-1);
+        QTest::newRow("later duplicate wins") << "Dup" << QVariant(QStringLiteral("second"));
+        QTest::newRow("second section of the same key") << "I" << QVariant(QStringLiteral("back"));
+        QTest::newRow("unterminated string") << "B" << QVariant();
+        QTest::newRow("bad hex") << "C" << QVariant();
+        QTest::newRow("nine hex digits") << "D" << QVariant();
+        QTest::newRow("empty dword") << "D2" << QVariant();
+        QTest::newRow("unknown escape") << "F" << QVariant();
+        QTest::newRow("text after the value") << "G" << QVariant();
+        QTest::newRow("unknown type") << "J" << QVariant();
+        QTest::newRow("under a broken section line") << "H" << QVariant();
+        QTest::newRow("before any section") << "Z" << QVariant();
+    }
+
+    void damagedFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, expected);
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        writeBytes(store.filePath(), "\"Z\"=\"no section yet\"\n"
+                                     "[Software\\Velmora v2]\r\n"
+                                     "\"A\"=\"ok\"\n"
+                                     "\"B\"=\"unterminated\n"
+                                     "\"C\"=dword:xyz\n"
+                                     "\"D\"=dword:123456789\n"
+                                     "\"D2\"=dword:\n"
+                                     "\xff\xfe garbage \x01\n"
+                                     "  \"E\"=dword:0000002a  \r\n"
+                                     "\"Hex\"=DWORD:FFFFFFFF\n"
+                                     "\"F\"=\"bad \\q escape\"\n"
+                                     "\"G\"=\"x\" trailing\n"
+                                     "\"J\"=hex:01,02\n"
+                                     "\"Dup\"=\"first\"\n"
+                                     "\"dup\"=\"second\"\n"
+                                     "[Broken\n"
+                                     "\"H\"=\"after a broken section line\"\n"
+                                     "[Software\\Velmora v2]\n"
+                                     "\"I\"=\"back\"\n");
+        const auto text = store.readString(Program, name);
+        const auto number = store.readInteger(Program, name);
+        if (!expected.isValid()) {
+            QCOMPARE(text, std::nullopt);
+            QCOMPARE(number, std::nullopt);
+        } else if (expected.typeId() == QMetaType::QString) {
+            QCOMPARE(text, expected.toString());
+        } else {
+            QCOMPARE(number, expected.toInt());
+        }
+        // A write keeps the good values.
+        store.writeString(Program, QStringLiteral("New"), QStringLiteral("n"));
+        QCOMPARE(store.readString(Program, QStringLiteral("A")), QStringLiteral("ok"));
+        QCOMPARE(store.readInteger(Program, QStringLiteral("E")), 42);
+    }
+
+    void keysAndNames()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        QVERIFY(!store.keyExists(Program)); // no file yet
+        store.createKey(Program + QStringLiteral("\\Сова"));
+        QVERIFY(store.keyExists(QStringLiteral("Software")));
+        QVERIFY(store.keyExists(Program));
+        QVERIFY(store.keyExists(Program + QStringLiteral("\\Сова")));
+        QVERIFY(!store.keyExists(Program + QStringLiteral("\\Ёж")));
+        QVERIFY(!store.keyExists(QStringLiteral("Software\\Velmora")));
+        // As in the registry, names match ignoring case and a trailing separator is harmless.
+        QVERIFY(store.keyExists(QStringLiteral("SOFTWARE\\velmora V2\\СОВА\\")));
+        store.writeString(Program, QStringLiteral("Имя"), QStringLiteral("a"));
+        QCOMPARE(store.readString(QStringLiteral("software\\velmora v2"), QStringLiteral("ИМЯ")),
+                 QStringLiteral("a"));
+
+        // Writing a value creates its key; deleting it leaves the key.
+        const QString hedgehog = Program + QStringLiteral("\\Ёж");
+        store.writeInteger(hedgehog, QStringLiteral("Без-простоя"), 5);
+        QVERIFY(store.keyExists(hedgehog));
+        store.deleteValue(hedgehog, QStringLiteral("Без-простоя"));
+        QCOMPARE(store.readInteger(hedgehog, QStringLiteral("Без-простоя")), std::nullopt);
+        QVERIFY(store.keyExists(hedgehog));
+        store.deleteValue(Program + QStringLiteral("\\Нет"), QStringLiteral("x"));
+        QVERIFY(!store.keyExists(Program + QStringLiteral("\\Нет")));
+    }
+
+    void subkeyAloneImpliesItsParents()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        writeBytes(store.filePath(), "[Software\\Velmora v2\\Сова]\n\"N\"=\"n\"\n");
+        QVERIFY(store.keyExists(Program));
+        QVERIFY(!store.keyExists(Program + QStringLiteral("\\Со")));
+    }
+
+    void writesAreAtomic()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        for (int i = 0; i < 5; ++i)
+            store.writeInteger(Program, QStringLiteral("X"), i);
+        store.deleteValue(Program, QStringLiteral("X"));
+        const QDir folder(QFileInfo(store.filePath()).absolutePath());
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("settings.reg")});
+    }
+
+    void unusableFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder in its place") << "folder";
+        QTest::newRow("too large") << "too large";
+    }
+
+    // Reads as empty; a write refuses to replace what it could not read, and names the file.
+    void unusableFile()
+    {
+        QFETCH(QString, kind);
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(store.filePath()));
+        } else {
+            writeBytes(store.filePath(), "[Software\\Velmora v2]\n\"X\"=dword:00000001\n");
+            QFile file(store.filePath());
+            QVERIFY(file.resize(settings::MaxSettingsFileBytes + 1));
+        }
+        QVERIFY(!store.keyExists(Program));
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), std::nullopt);
+        const QString error = errorOf([&] { store.writeInteger(Program, QStringLiteral("X"), 2); });
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось сохранить настройки в файл «") +
+                                  store.filePath() + QStringLiteral("»")),
+                 qPrintable(error));
+        if (kind == "too large")
+            QCOMPARE(QFileInfo(store.filePath()).size(), settings::MaxSettingsFileBytes + 1);
+    }
+
+    void unwritableFolder()
+    {
+        testsupport::IsolatedEnvironment env;
+        // A file where the settings folder should be.
+        writeBytes(env.configHome() + QStringLiteral("/velmora"), "not a folder");
+        SettingsStore store;
+        const QString error = errorOf([&] { store.createKey(Program); });
+        QVERIFY2(error.contains(store.filePath()), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "SettingsStoreTest.moc"
