@@ -96,8 +96,8 @@ std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std:
 void CharacterFile::readTables()
 {
     if (m_source->size() < HeaderSize)
-        throw Error(m_displayName + ": file of " + std::to_string(m_source->size()) +
-                    " bytes is too short for the header");
+        throw Error(m_displayName + ": header at file offset 0: the file of " +
+                    std::to_string(m_source->size()) + " bytes is too short for the header");
     const auto headerBytes = m_source->read(0, HeaderSize);
     BlockReader header(headerBytes, m_displayName + ": header", 0);
     if (header.u32() != Signature)

@@ -1,0 +1,326 @@
+// Corrupt character files, made by damaging a small written character: each must give an
+// acs::Error whose message names the file, the block and the problem, and never crash.
+
+#include "BitStream.h"
+#include "ByteWriter.h"
+#include "CharacterFile.h"
+#include "SampleCharacter.h"
+#include "Writer.h"
+
+#include <QtTest>
+#include <functional>
+
+using acstest::Bytes;
+
+namespace {
+
+struct Block
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
+uint32_t get32(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+}
+
+void put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+void put16(Bytes& b, size_t at, uint16_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+size_t stringSize(const Bytes& b, size_t at)
+{
+    const uint32_t n = get32(b, at);
+    return 4 + (n ? 2 * (size_t(n) + 1) : 0);
+}
+
+// Where the writer put things, found the plain way (the file is known to be valid).
+struct Layout
+{
+    explicit Layout(const Bytes& b)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            header[i] = {get32(b, 4 + 8 * i), get32(b, 8 + 8 * i)};
+        size_t at = animationList().offset + 4;
+        for (uint32_t i = get32(b, at - 4); i > 0; --i) {
+            at += stringSize(b, at);
+            animationEntries.push_back(at);
+            at += 8;
+        }
+        for (uint32_t i = 0; i < get32(b, imageList().offset); ++i)
+            imageEntries.push_back(imageList().offset + 4 + 12 * i);
+    }
+    Block info() const { return header[0]; }
+    Block animationList() const { return header[1]; }
+    Block imageList() const { return header[2]; }
+    Block audioList() const { return header[3]; }
+    Block animation(const Bytes& b, size_t i) const
+    {
+        return {get32(b, animationEntries[i]), get32(b, animationEntries[i] + 4)};
+    }
+    Block image(const Bytes& b, size_t i) const
+    {
+        return {get32(b, imageEntries[i]), get32(b, imageEntries[i] + 4)};
+    }
+    // Offset of the frame count in animation record i.
+    size_t frameCount(const Bytes& b, size_t i) const
+    {
+        size_t at = animation(b, i).offset;
+        at += stringSize(b, at) + 1;
+        return at + stringSize(b, at);
+    }
+
+    Block header[4];
+    std::vector<size_t> animationEntries; // offsets of the record locators
+    std::vector<size_t> imageEntries;
+};
+
+// Appends a new record for image `index` and points the image list at it.
+void replaceImage(Bytes& b, const Layout& layout, size_t index, const Bytes& record)
+{
+    put32(b, layout.imageEntries[index], uint32_t(b.size()));
+    put32(b, layout.imageEntries[index] + 4, uint32_t(record.size()));
+    b.insert(b.end(), record.begin(), record.end());
+}
+
+Bytes compressedImageRecord(uint16_t width, uint16_t height, const Bytes& stream)
+{
+    acs::ByteWriter out;
+    out.u8(1);
+    out.u16(width);
+    out.u16(height);
+    out.u8(1);
+    out.u32(uint32_t(stream.size()));
+    out.bytes(stream);
+    out.u32(0);
+    out.u32(0);
+    return out.take();
+}
+
+using Patch = std::function<void(Bytes&, const Layout&)>;
+using Change = std::function<void(acs::CharacterData&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Patch)
+Q_DECLARE_METATYPE(Change)
+
+class CorruptFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void corruptFiles_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<Patch>("patch");
+        QTest::addColumn<QStringList>("expected"); // parts of the message
+
+        const Change sample = [](acs::CharacterData&) {};
+        const auto row = [&](const char* name, const Patch& patch, const QStringList& expected,
+                             const Change& change = {}) {
+            QTest::newRow(name) << (change ? change : sample) << patch << expected;
+        };
+
+        // A file cut short inside each top-level block.
+        const auto truncateIn = [](Block (Layout::*block)() const) {
+            return [block](Bytes& b, const Layout& l) {
+                b.resize((l.*block)().offset + (l.*block)().size / 2);
+            };
+        };
+        row("truncated in character info", truncateIn(&Layout::info),
+            {"character info", "outside the file"});
+        row("truncated in animation list", truncateIn(&Layout::animationList),
+            {"animation list", "outside the file"});
+        row("truncated in image list", truncateIn(&Layout::imageList),
+            {"image list", "outside the file"});
+        row("truncated in audio list", truncateIn(&Layout::audioList),
+            {"audio list", "outside the file"});
+        row("header cut short", [](Bytes& b, const Layout&) { b.resize(20); },
+            {"too short for the header"});
+
+        // Blocks whose locator is one byte short: reads must stop at the block's end.
+        const auto shorten = [](size_t (*locatorAt)(const Bytes&, const Layout&)) {
+            return [locatorAt](Bytes& b, const Layout& l) {
+                const size_t at = locatorAt(b, l) + 4;
+                put32(b, at, get32(b, at) - 1);
+            };
+        };
+        row("character info one byte short",
+            shorten([](const Bytes&, const Layout&) -> size_t { return 4; }),
+            {"character info", "block has 3 left"});
+        row("image list one byte short",
+            shorten([](const Bytes&, const Layout&) -> size_t { return 20; }),
+            {"image list", "block has 59 left"});
+        row("animation record one byte short",
+            shorten([](const Bytes&, const Layout& l) { return l.animationEntries[0]; }),
+            {"animation 0 \"Show\"", "block has 27 left"});
+        row("image record one byte short",
+            shorten([](const Bytes&, const Layout& l) { return l.imageEntries[1]; }),
+            {"image 1", "left"});
+        row("character info one byte long",
+            [](Bytes& b, const Layout&) { put32(b, 8, get32(b, 8) + 1); },
+            {"character info", "1 unexpected bytes left"});
+
+        row("bad signature", [](Bytes& b, const Layout&) { b[0] ^= 1; },
+            {"header", "offset 0", "bad signature"});
+        row("locator outside the file",
+            [](Bytes& b, const Layout&) { put32(b, 20, uint32_t(b.size())); },
+            {"image list", "outside the file"});
+        row("locator overflowing 32 bits",
+            [](Bytes& b, const Layout&) {
+                put32(b, 28, 0xFFFFFFF0);
+                put32(b, 32, 0x20);
+            },
+            {"audio list", "overflows 32 bits"});
+        row("string without terminator",
+            [](Bytes& b, const Layout& l) {
+                const size_t at = l.animationList().offset + 4;
+                b[at + 4 + 2 * get32(b, at)] = 'X';
+            },
+            {"animation list", "lacks its terminator"});
+        row("string too long",
+            [](Bytes& b, const Layout& l) { put32(b, l.animationList().offset + 4, 0x1000001); },
+            {"animation list", "too long"});
+        row("string past the block",
+            [](Bytes& b, const Layout& l) { put32(b, l.animationList().offset + 4, 0x10000); },
+            {"animation list", "runs past the block"});
+        row("animation count beyond the block",
+            [](Bytes& b, const Layout& l) { put32(b, l.animationList().offset, 0xFFFFFFFF); },
+            {"animation list", "animations need at least"});
+        row("image count beyond the block",
+            [](Bytes& b, const Layout& l) { put32(b, l.imageList().offset, 0x10000000); },
+            {"image list", "entries need at least"});
+        row("zero frames", [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 1), 0); },
+            {"animation 1 \"Blink\"", "no frames"});
+        row("frame count beyond the block",
+            [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 0), 0xFFFF); },
+            {"animation 0", "frames need at least"});
+        row("transition type 3",
+            [](Bytes& b, const Layout& l) {
+                const size_t at = l.animation(b, 2).offset;
+                b[at + stringSize(b, at)] = 3;
+            },
+            {"animation 2 \"Empty\"", "transition type 3"});
+        row(
+            "overlay mouth above 6",
+            [](Bytes& b, const Layout& l) { b[l.frameCount(b, 0) + 2 + 10] = 7; },
+            {"animation 0", "mouth overlay 7"},
+            [](acs::CharacterData& c) {
+                acs::Frame frame;
+                frame.overlays = {{acs::Mouth::Narrow, false, 0, 0, 0, 0, 0}};
+                c.animations[0].frames = {frame};
+            });
+        row("image kind 2", [](Bytes& b, const Layout& l) { b[l.image(b, 0).offset] = 2; },
+            {"image 0", "image kind 2"});
+        row("compression flag 2",
+            [](Bytes& b, const Layout& l) { b[l.image(b, 2).offset + 5] = 2; },
+            {"image 2", "compression flag 2"});
+        row("image too large",
+            [](Bytes& b, const Layout& l) {
+                put16(b, l.image(b, 0).offset + 1, 0xFFFF);
+                put16(b, l.image(b, 0).offset + 3, 0xFFFF);
+            },
+            {"image 0", "65535x65535 exceeds 10000000 bytes"});
+        row("bad compressed container",
+            [](Bytes& b, const Layout& l) { b[l.image(b, 1).offset + 10] = 1; },
+            {"image 1", "pixel data", "zero byte"});
+        row("overlong back-reference",
+            [](Bytes& b, const Layout& l) {
+                const Bytes stream =
+                    acstest::Stream().literal(1).nearCopy(5, 0, 0).end().container();
+                replaceImage(b, l, 4, compressedImageRecord(1, 1, stream));
+            },
+            {"image 4", "before the start"});
+        row("copy past the image",
+            [](Bytes& b, const Layout& l) {
+                const Bytes stream =
+                    acstest::Stream().literal(1).nearCopy(1, 3, 0).end().container();
+                replaceImage(b, l, 4, compressedImageRecord(1, 1, stream));
+            },
+            {"image 4", "longer than"});
+        row("image data stops short",
+            [](Bytes& b, const Layout& l) {
+                const Bytes stream = acstest::Stream().literal(1).end().container();
+                replaceImage(b, l, 4, compressedImageRecord(2, 2, stream));
+            },
+            {"image 4", "ends after 1 of 8"});
+        row(
+            "bad region header",
+            [](Bytes& b, const Layout& l) {
+                // Raw 3x4 image: 10 bytes of fields, 4x4 pixels, 8 bytes of region sizes.
+                b[l.image(b, 4).offset + 10 + 16 + 8] = 31;
+            },
+            {"image 4 region", "header size"}, [](acs::CharacterData&) {});
+        row(
+            "palette of 257 colours",
+            [](Bytes& b, const Layout& l) { put32(b, l.info().offset + 41, 257); },
+            {"character info", "palette of 257"},
+            [](acs::CharacterData& c) {
+                c.info.flags = acs::BalloonOff;
+                c.info.voice.reset();
+                c.info.balloon.reset();
+            });
+    }
+    void corruptFiles()
+    {
+        QFETCH(Change, change);
+        QFETCH(Patch, patch);
+        QFETCH(QStringList, expected);
+        acs::CharacterData character = acstest::sampleCharacter();
+        change(character);
+        // Raw images keep image 4's region at a known place for the region row.
+        const bool raw = QByteArray(QTest::currentDataTag()) == "bad region header";
+        Bytes bytes = acs::writeCharacter(character, {!raw});
+        patch(bytes, Layout(bytes));
+        try {
+            acs::CharacterFile::fromBytes(bytes, "corrupt.acs").readAll();
+            QFAIL("no error");
+        } catch (const acs::Error& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.startsWith(QStringLiteral("corrupt.acs: ")), error.what());
+            QVERIFY2(message.contains(QStringLiteral("offset")), error.what());
+            for (const auto& part : expected)
+                QVERIFY2(message.contains(part), error.what());
+        }
+    }
+
+    void missingFileNamesTheFile()
+    {
+        try {
+            acs::CharacterFile::open("no-such-character.acs");
+            QFAIL("no error");
+        } catch (const acs::Error& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("no-such-character.acs"),
+                     error.what());
+        }
+    }
+
+    void everyTruncationFailsCleanly()
+    {
+        // Every prefix of a small file either opens or throws acs::Error; nothing else.
+        const Bytes bytes = acs::writeCharacter(acstest::sampleCharacter());
+        for (size_t size = 0; size < bytes.size(); size += 7) {
+            try {
+                acs::CharacterFile::fromBytes(Bytes(bytes.begin(), bytes.begin() + ptrdiff_t(size)))
+                    .readAll();
+                QFAIL(
+                    qPrintable(QStringLiteral("prefix of %1 bytes read without error").arg(size)));
+            } catch (const acs::Error&) {
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CorruptFileTest)
+#include "CorruptFileTest.moc"
