@@ -7,7 +7,7 @@
 
 #include <QObject>
 #include <QString>
-
+#include <QStringList>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,17 +15,32 @@
 
 namespace agent {
 
-class Engine;          // the player behind the interface (engine/)
+class Engine; // what all characters share: options, sound output
+class Characters;
 class CharacterEngine; // one loaded character's player, window and balloon
-struct EngineOptions;  // clock, random source, whether windows are shown (for tests)
+struct EngineOptions;  // clock, random source, language, sound, delays (EngineOptions.h)
 
-enum class RequestStatus { Pending, InProgress, Done, Interrupted, Failed };
+enum class RequestStatus
+{
+    Pending,
+    InProgress,
+    Done,
+    Interrupted,
+    Failed
+};
 
 // A queued piece of work: Load, Play, Speak, Show or Hide.
 class Request
 {
 public:
-    enum class Kind { Load, Play, Speak, Show, Hide };
+    enum class Kind
+    {
+        Load,
+        Play,
+        Speak,
+        Show,
+        Hide
+    };
     Request(Kind kind, QString argument) : m_kind(kind), m_argument(std::move(argument)) {}
 
     Kind kind() const { return m_kind; }
@@ -80,7 +95,8 @@ struct UserInput
 using UserInputPtr = std::shared_ptr<UserInput>;
 
 // Why a character was hidden.
-enum class HideCause {
+enum class HideCause
+{
     User = 1,    // the user chose "Скрыть" in the character's menu
     Program = 2, // a Hide request of the program
 };
@@ -114,10 +130,17 @@ signals:
     void requestQueued(agent::RequestPtr request);
 
 private:
-    friend class Agent;
+    friend class agent::Characters;
     explicit Character(std::unique_ptr<CharacterEngine> engine);
     void checkLoaded() const;
-    std::unique_ptr<CharacterEngine> m_engine;
+    void unload();
+
+    // The engine goes with deleteLater: Unload may come from inside one of its own events.
+    struct EngineDeleter
+    {
+        void operator()(CharacterEngine* engine) const;
+    };
+    std::unique_ptr<CharacterEngine, EngineDeleter> m_engine;
     bool m_unloaded = false;
 };
 using CharacterPtr = std::shared_ptr<Character>;
@@ -129,10 +152,13 @@ class Characters
 {
 public:
     explicit Characters(Agent& agent) : m_agent(agent) {}
+    ~Characters();
     // LoadKey is the .acs file's full path. Throws when the ID is in use or the file is bad.
     RequestPtr Load(const QString& characterId, const QString& loadKey);
-    CharacterPtr Character(const QString& characterId) const;
+    CharacterPtr Character(const QString& characterId) const; // throws when not loaded
     void Unload(const QString& characterId);
+    // All loaded characters' IDs.
+    QStringList ids() const;
 
 private:
     Agent& m_agent;
@@ -144,7 +170,7 @@ class Agent : public QObject
     Q_OBJECT
 public:
     explicit Agent(QObject* parent = nullptr);
-    Agent(const EngineOptions& options, QObject* parent = nullptr); // tests: fake clock, no windows
+    Agent(const EngineOptions& options, QObject* parent = nullptr); // tests: fake clock, no sound
     ~Agent() override;
 
     bool Connected() const { return m_connected; }
@@ -162,8 +188,8 @@ signals:
 private:
     friend class agent::Characters;
     bool m_connected = false;
-    agent::Characters m_characters{*this};
     std::unique_ptr<Engine> m_engine;
+    agent::Characters m_characters{*this};
 };
 
 } // namespace agent

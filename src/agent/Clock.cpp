@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
-
 #include <algorithm>
 #include <climits>
 
@@ -14,12 +13,14 @@ ScheduledCall& ScheduledCall::operator=(ScheduledCall&& other) noexcept
     if (this != &other) {
         cancel();
         m_cancel = std::exchange(other.m_cancel, {});
+        m_fired = std::exchange(other.m_fired, {});
     }
     return *this;
 }
 
 void ScheduledCall::cancel()
 {
+    m_fired.reset();
     if (auto cancel = std::exchange(m_cancel, {}))
         cancel();
 }
@@ -49,28 +50,39 @@ ScheduledCall SystemClock::schedule(int64_t delayMs, std::function<void()> callb
     QPointer<QTimer> timer = new QTimer(&m_timers);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [t = timer.data(), cb = std::move(callback)] {
-        t->deleteLater();
-        cb();
-    });
+    auto fired = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [t = timer.data(), fired, cb = std::move(callback)] {
+                         t->deleteLater();
+                         *fired = true;
+                         cb();
+                     });
     timer->start(static_cast<int>(std::clamp<int64_t>(delayMs, 0, INT32_MAX)));
-    return ScheduledCall([timer] {
-        if (timer) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+    return ScheduledCall(
+        [timer] {
+            if (timer) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        },
+        fired);
 }
 
 ScheduledCall ManualClock::schedule(int64_t delayMs, std::function<void()> callback)
 {
     const Key key{m_now + std::max<int64_t>(delayMs, 0), m_sequence++};
-    m_calls->emplace(key, std::move(callback));
-    std::weak_ptr<Calls> calls = m_calls;
-    return ScheduledCall([calls, key] {
-        if (auto c = calls.lock())
-            c->erase(key);
+    auto fired = std::make_shared<bool>(false);
+    m_calls->emplace(key, [fired, cb = std::move(callback)] {
+        *fired = true;
+        cb();
     });
+    std::weak_ptr<Calls> calls = m_calls;
+    return ScheduledCall(
+        [calls, key] {
+            if (auto c = calls.lock())
+                c->erase(key);
+        },
+        fired);
 }
 
 void ManualClock::advance(int64_t ms)

@@ -4,7 +4,6 @@
 // scheduled); tests use ManualClock and move time forward themselves.
 
 #include <QObject>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,18 +17,27 @@ class ScheduledCall
 {
 public:
     ScheduledCall() = default;
-    explicit ScheduledCall(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
-    ScheduledCall(ScheduledCall&& other) noexcept : m_cancel(std::exchange(other.m_cancel, {})) {}
+    // `fired` (optional) turns true when the call has run, so pending() stops reporting it.
+    explicit ScheduledCall(std::function<void()> cancel, std::shared_ptr<const bool> fired = {})
+        : m_cancel(std::move(cancel)), m_fired(std::move(fired))
+    {
+    }
+    ScheduledCall(ScheduledCall&& other) noexcept
+        : m_cancel(std::exchange(other.m_cancel, {})), m_fired(std::exchange(other.m_fired, {}))
+    {
+    }
     ScheduledCall& operator=(ScheduledCall&& other) noexcept;
     ScheduledCall(const ScheduledCall&) = delete;
     ScheduledCall& operator=(const ScheduledCall&) = delete;
     ~ScheduledCall() { cancel(); }
 
     void cancel();
-    bool pending() const { return static_cast<bool>(m_cancel); }
+    // Scheduled, not cancelled and not run yet.
+    bool pending() const { return m_cancel && !(m_fired && *m_fired); }
 
 private:
     std::function<void()> m_cancel;
+    std::shared_ptr<const bool> m_fired;
 };
 
 class Clock
@@ -74,7 +82,10 @@ private:
     {
         int64_t at;
         uint64_t sequence;
-        bool operator<(const Key& o) const { return at != o.at ? at < o.at : sequence < o.sequence; }
+        bool operator<(const Key& o) const
+        {
+            return at != o.at ? at < o.at : sequence < o.sequence;
+        }
     };
     int64_t m_now = 0;
     uint64_t m_sequence = 0;

@@ -1,0 +1,216 @@
+#include "Agent.h"
+
+#include "CharacterEngine.h"
+#include "Engine.h"
+
+#include <QFileInfo>
+
+namespace agent {
+
+CommandPtr Commands::Add(const QString& name, const QString& caption, bool voice, bool enabled,
+                         bool visible)
+{
+    auto command = std::make_shared<Command>(Command{name, caption, voice, enabled, visible});
+    m_items.push_back(command);
+    return command;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Character::EngineDeleter::operator()(CharacterEngine* engine) const
+{
+    engine->unload();
+    engine->deleteLater();
+}
+
+Character::Character(std::unique_ptr<CharacterEngine> engine) : m_engine(engine.release())
+{
+    connect(m_engine.get(), &CharacterEngine::requestQueued, this, &Character::requestQueued);
+}
+
+Character::~Character() = default;
+
+void Character::checkLoaded() const
+{
+    if (m_unloaded)
+        throw AgentError(QStringLiteral("Персонаж выгружен, обращение к нему невозможно"));
+}
+
+void Character::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_engine->unload();
+}
+
+QString Character::Name() const
+{
+    checkLoaded();
+    return m_engine->name();
+}
+
+int16_t Character::Left() const
+{
+    checkLoaded();
+    return m_engine->left();
+}
+
+int16_t Character::Top() const
+{
+    checkLoaded();
+    return m_engine->top();
+}
+
+void Character::SetLeft(int16_t left)
+{
+    checkLoaded();
+    m_engine->setLeft(left);
+}
+
+void Character::SetTop(int16_t top)
+{
+    checkLoaded();
+    m_engine->setTop(top);
+}
+
+bool Character::Visible() const
+{
+    checkLoaded();
+    return m_engine->visible();
+}
+
+agent::Commands& Character::Commands()
+{
+    checkLoaded();
+    return m_engine->commands();
+}
+
+RequestPtr Character::Play(const QString& animation)
+{
+    checkLoaded();
+    return m_engine->play(animation);
+}
+
+RequestPtr Character::Speak(const QString& text, const QString& /*url*/)
+{
+    checkLoaded();
+    return m_engine->speak(text);
+}
+
+RequestPtr Character::Show(bool fast)
+{
+    checkLoaded();
+    return m_engine->show(fast);
+}
+
+RequestPtr Character::Hide(bool fast)
+{
+    checkLoaded();
+    return m_engine->hide(fast);
+}
+
+void Character::Stop(const RequestPtr& request)
+{
+    checkLoaded();
+    m_engine->stop(request);
+}
+
+CharacterEngine& Character::engine()
+{
+    checkLoaded();
+    return *m_engine;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Characters::~Characters()
+{
+    for (auto& [id, character] : m_loaded)
+        character->unload();
+}
+
+RequestPtr Characters::Load(const QString& characterId, const QString& loadKey)
+{
+    m_agent.m_connected = true; // using the collection connects the control
+    if (m_loaded.count(characterId) != 0)
+        throw AgentError(
+            QStringLiteral("Персонаж с идентификатором «%1» уже загружен").arg(characterId));
+    std::optional<acs::CharacterFile> file;
+    try {
+        file.emplace(acs::CharacterFile::open(QFileInfo(loadKey).filesystemFilePath()));
+    } catch (const std::exception& error) {
+        throw AgentError(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: %2")
+                             .arg(loadKey, QString::fromUtf8(error.what())));
+    }
+    auto engine =
+        std::make_unique<CharacterEngine>(m_agent.engine(), characterId, std::move(*file));
+    CharacterEngine* events = engine.get();
+    auto character = CharacterPtr(new agent::Character(std::move(engine)));
+    Agent* agent = &m_agent;
+    QObject::connect(
+        events, &CharacterEngine::hidden, agent,
+        [agent, characterId](HideCause cause) { emit agent->Hide(characterId, cause); });
+    QObject::connect(
+        events, &CharacterEngine::commandChosen, agent, [agent, characterId](const QString& name) {
+            emit agent->Command(std::make_shared<UserInput>(UserInput{name, characterId}));
+        });
+    QObject::connect(events, &CharacterEngine::doubleClicked, agent,
+                     [agent, characterId](int button, int shift, int x, int y) {
+                         emit agent->DblClick(characterId, button, shift, x, y);
+                     });
+    QObject::connect(events, &CharacterEngine::dragCompleted, agent,
+                     [agent, characterId](int button, int shift, int x, int y) {
+                         emit agent->DragComplete(characterId, button, shift, x, y);
+                     });
+    m_loaded.emplace(characterId, character);
+    auto request = std::make_shared<Request>(Request::Kind::Load, loadKey);
+    request->setStatus(RequestStatus::Done);
+    return request;
+}
+
+CharacterPtr Characters::Character(const QString& characterId) const
+{
+    auto it = m_loaded.find(characterId);
+    if (it == m_loaded.end())
+        throw AgentError(
+            QStringLiteral("Персонаж с идентификатором «%1» не загружен").arg(characterId));
+    return it->second;
+}
+
+void Characters::Unload(const QString& characterId)
+{
+    auto it = m_loaded.find(characterId);
+    if (it == m_loaded.end())
+        throw AgentError(
+            QStringLiteral("Персонаж с идентификатором «%1» не загружен").arg(characterId));
+    CharacterPtr character = it->second;
+    m_loaded.erase(it);
+    character->unload();
+}
+
+QStringList Characters::ids() const
+{
+    QStringList result;
+    for (const auto& [id, character] : m_loaded)
+        result << id;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Agent::Agent(QObject* parent) : Agent(EngineOptions(), parent) {}
+
+Agent::Agent(const EngineOptions& options, QObject* parent)
+    : QObject(parent), m_engine(std::make_unique<Engine>(options))
+{
+}
+
+Agent::~Agent() = default;
+
+Engine& Agent::engine()
+{
+    return *m_engine;
+}
+
+} // namespace agent

@@ -1,0 +1,119 @@
+#include "CharacterWindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace agent {
+
+CharacterWindow::CharacterWindow(QSize frameSize)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(frameSize);
+}
+
+void CharacterWindow::setFrame(ComposedFramePtr frame)
+{
+    if (frame == m_frame)
+        return;
+    const bool shapeChanged = !m_frame || !frame || m_frame->mask != frame->mask;
+    m_frame = std::move(frame);
+    if (shapeChanged)
+        setMask(m_frame ? m_frame->mask : QRegion());
+    update();
+}
+
+void CharacterWindow::paintEvent(QPaintEvent*)
+{
+    if (!m_frame)
+        return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Logical pixels map to whole device pixels at integral scale factors; no smoothing, so
+    // the character's pixels stay sharp.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(QPoint(0, 0), m_frame->image.size()), m_frame->image);
+}
+
+bool CharacterWindow::onOpaquePixel(const QPointF& local) const
+{
+    return m_frame && m_frame->mask.contains(local.toPoint());
+}
+
+int CharacterWindow::buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int CharacterWindow::shiftCode(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+void CharacterWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (!onOpaquePixel(event->position())) {
+        event->ignore();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_dragging = false;
+        m_pressGlobal = event->globalPosition().toPoint();
+        m_pressTopLeft = pos();
+    } else if (event->button() == Qt::RightButton) {
+        emit menuRequested(event->globalPosition().toPoint());
+    }
+}
+
+void CharacterWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
+    if (delta.isNull() && !m_dragging)
+        return;
+    m_dragging = true;
+    move(m_pressTopLeft + delta);
+    emit dragged(pos());
+}
+
+void CharacterWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    if (m_dragging && pos() != m_pressTopLeft) {
+        m_dragging = false;
+        emit dragFinished(1, shiftCode(event->modifiers()), event->globalPosition().toPoint());
+    }
+    m_dragging = false;
+}
+
+void CharacterWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!onOpaquePixel(event->position())) {
+        event->ignore();
+        return;
+    }
+    const int button = buttonCode(event->button());
+    if (button != 0)
+        emit doubleClicked(button, shiftCode(event->modifiers()),
+                           event->globalPosition().toPoint());
+}
+
+} // namespace agent

@@ -1,0 +1,29 @@
+#pragma once
+// What all characters of one control share: the options (clock, random source, language)
+// and the sound output.
+
+#include "EngineOptions.h"
+#include "SoundPlayer.h"
+
+#include <cstdint>
+
+namespace agent {
+
+class Engine
+{
+public:
+    explicit Engine(EngineOptions options);
+
+    const EngineOptions& options() const { return m_options; }
+    Clock& clock() { return *m_options.clock; }
+    int random(int lo, int hi) const { return m_options.random(lo, hi); }
+    uint16_t languageId() const { return m_languageId; }
+    SoundPlayer& sound() { return m_sound; }
+
+private:
+    EngineOptions m_options;
+    uint16_t m_languageId;
+    SoundPlayer m_sound;
+};
+
+} // namespace agent

@@ -1,0 +1,43 @@
+#pragma once
+// Frame sounds: RIFF/WAVE (PCM or Microsoft ADPCM) decoded once with libsndfile to 16-bit PCM
+// and played through Qt Multimedia. Without an audio device, or when anything about audio
+// fails, sounds are silently left out.
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class QAudioSink;
+
+namespace agent {
+
+struct DecodedSound
+{
+    QAudioFormat format; // 16-bit signed integer samples
+    QByteArray pcm;      // interleaved samples
+    int frames() const;
+};
+using DecodedSoundPtr = std::shared_ptr<const DecodedSound>;
+
+// Decodes a complete WAVE file held in memory; nullptr when it cannot be read.
+DecodedSoundPtr decodeWave(std::span<const uint8_t> riff);
+
+class SoundPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SoundPlayer(bool enabled, QObject* parent = nullptr);
+    ~SoundPlayer() override;
+
+    void play(const DecodedSoundPtr& sound);
+    // Sounds currently playing.
+    int playing() const;
+
+private:
+    bool m_enabled;
+};
+
+} // namespace agent

@@ -1,0 +1,47 @@
+#include "Speech.h"
+
+#include "EngineOptions.h"
+
+#include <algorithm>
+
+namespace agent {
+
+acs::Mouth mouthForWord(QStringView word)
+{
+    static const QString wide = QStringLiteral("aаяáà");
+    static const QString open = QStringLiteral("eiyеиэыéè");
+    static const QString round = QStringLiteral("ouоуёюóöü");
+    for (const QChar c : word) {
+        const QChar lower = c.toLower();
+        if (wide.contains(lower))
+            return acs::Mouth::Wide1;
+        if (open.contains(lower))
+            return acs::Mouth::Wide3;
+        if (round.contains(lower))
+            return acs::Mouth::Narrow;
+    }
+    return acs::Mouth::Medium;
+}
+
+std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& options)
+{
+    std::vector<SpokenWord> words;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        const qsizetype begin = i;
+        while (i < text.size() && !text[i].isSpace())
+            ++i;
+        if (i == begin)
+            break;
+        const qsizetype letters = i - begin;
+        const int64_t duration =
+            std::clamp<int64_t>(options.wordBaseMs + options.wordPerCharMs * letters,
+                                options.wordMinMs, options.wordMaxMs);
+        words.push_back({i, duration, mouthForWord(QStringView(text).mid(begin, letters))});
+    }
+    return words;
+}
+
+} // namespace agent

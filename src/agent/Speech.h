@@ -1,0 +1,27 @@
+#pragma once
+// Pacing of spoken text: the words one after another, each with its time and mouth shape.
+
+#include "Types.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace agent {
+
+struct EngineOptions;
+
+struct SpokenWord
+{
+    qsizetype end = 0;                     // the text up to here shows once this word is spoken
+    int64_t durationMs = 0;                // how long the word takes
+    acs::Mouth mouth = acs::Mouth::Medium; // the open mouth for it
+};
+
+// Splits `text` at white space. Text without words gives no words.
+std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& options);
+
+// The open mouth for a word: by its first vowel (Latin or Cyrillic).
+acs::Mouth mouthForWord(QStringView word);
+
+} // namespace agent
