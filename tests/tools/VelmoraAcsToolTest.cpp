@@ -1,0 +1,202 @@
+// The velmora-acs tool, run as a separate process from the build folder.
+
+#include "SampleCharacter.h"
+#include "TestSupport.h"
+#include "Writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class VelmoraAcsToolTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_tool;
+    QTemporaryDir m_dir;
+    QString m_sample;
+
+    Result run(const QStringList& args)
+    {
+        QProcess process;
+        process.start(m_tool, args);
+        if (!process.waitForFinished(30000))
+            return {};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString writeFile(const QString& name, const std::vector<uint8_t>& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_tool =
+            QDir(qEnvironmentVariable("VELMORA_BUILD_DIR")).filePath(QStringLiteral("velmora-acs"));
+        QVERIFY2(QFile::exists(m_tool), qPrintable(m_tool + QStringLiteral(" not built")));
+        QVERIFY(m_dir.isValid());
+        m_sample = writeFile(QStringLiteral("sample.acs"),
+                             acs::writeCharacter(acstest::sampleCharacter()));
+    }
+
+    void hashesMatchTheSharedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"Genie", "Dot", "Otacon", "Hoss"})
+            QTest::newRow(name) << name;
+    }
+    void hashesMatchTheSharedFiles()
+    {
+        QFETCH(QString, name);
+        const QString acsPath = testsupport::sharedCharacter(name + QStringLiteral(".acs"));
+        const QString hashesPath = testsupport::sharedCharacter(name + QStringLiteral(".hashes"));
+        if (acsPath.isEmpty() || hashesPath.isEmpty())
+            QSKIP(qPrintable(testsupport::characterSkipMessage(name + QStringLiteral(".acs"))));
+        QFile hashes(hashesPath);
+        QVERIFY(hashes.open(QIODevice::ReadOnly));
+        const Result result = run({QStringLiteral("hashes"), acsPath});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, hashes.readAll());
+        QCOMPARE(run({QStringLiteral("check"), acsPath}).exitCode, 0);
+    }
+
+    void checkExitStatus_data()
+    {
+        QTest::addColumn<int>("cut"); // bytes removed from the end of the sample; -1 image damage
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("good file") << 0 << true;
+        QTest::newRow("truncated file") << 40 << false;
+        QTest::newRow("damaged image") << -1 << false;
+    }
+    void checkExitStatus()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, clean);
+        auto bytes = acs::writeCharacter(acstest::sampleCharacter());
+        if (cut > 0)
+            bytes.resize(bytes.size() - size_t(cut));
+        if (cut < 0) {
+            // The first image record follows the animation list; find it from the image list.
+            const auto u32 = [&](size_t at) {
+                return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                       uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+            };
+            bytes[u32(u32(20) + 4)] = 2; // image kind 2
+        }
+        const QString path = writeFile(QStringLiteral("check.acs"), bytes);
+        const Result result = run({QStringLiteral("check"), path});
+        QCOMPARE(result.exitCode == 0, clean);
+        QVERIFY(result.exitCode >= 0);
+        if (!clean)
+            QVERIFY(!result.out.contains("clean") || !result.err.isEmpty());
+    }
+
+    void renderWritesAFrame()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("frame.png"));
+        const Result result =
+            run({QStringLiteral("render"), m_sample, QStringLiteral("SHOW"), QStringLiteral("1"),
+                 QStringLiteral("-o"), out, QStringLiteral("--mouth"), QStringLiteral("6")});
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        const QImage image(out);
+        QCOMPARE(image.size(), QSize(24, 16));
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(qAlpha(image.pixel(23, 0)), 0); // transparent corner
+    }
+
+    void renderRealCharacter()
+    {
+        const QString genie = testsupport::sharedCharacter(QStringLiteral("Genie.acs"));
+        if (genie.isEmpty())
+            QSKIP(qPrintable(testsupport::characterSkipMessage(QStringLiteral("Genie.acs"))));
+        const QString out = m_dir.filePath(QStringLiteral("genie.png"));
+        QCOMPARE(run({QStringLiteral("render"), genie, QStringLiteral("greet"), QStringLiteral("3"),
+                      QStringLiteral("-o"), out})
+                     .exitCode,
+                 0);
+        QCOMPARE(QImage(out).size(), QSize(128, 128));
+    }
+
+    void stripPutsFramesSideBySide()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("strip.png"));
+        QCOMPARE(run({QStringLiteral("strip"), m_sample, QStringLiteral("empty"),
+                      QStringLiteral("-o"), out})
+                     .exitCode,
+                 0);
+        QCOMPARE(QImage(out).size(), QSize(48, 16));
+    }
+
+    void infoDescribesTheCharacter()
+    {
+        const Result result = run(
+            {QStringLiteral("info"), m_sample, QStringLiteral("--lang"), QStringLiteral("0x419")});
+        QCOMPARE(result.exitCode, 0);
+        const QString text = QString::fromUtf8(result.out);
+        QVERIFY(text.contains(QStringLiteral("Образец")));
+        QVERIFY(text.contains(QStringLiteral("24x16")));
+        QVERIFY(text.contains(QStringLiteral("Show: 2 frames, return to Blink")));
+    }
+
+    void badInputGivesOneLineAndNonZeroStatus_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("not a character file") << QStringList{"hashes", "NOTACS"} << 1;
+        QTest::newRow("missing file") << QStringList{"info", "no-such-file.acs"} << 1;
+        QTest::newRow("unknown animation")
+            << QStringList{"render", "SAMPLE", "Nope", "0", "-o", "x.png"} << 2;
+        QTest::newRow("frame out of range")
+            << QStringList{"render", "SAMPLE", "Show", "2", "-o", "x.png"} << 2;
+        QTest::newRow("no mouth overlay")
+            << QStringList{"render", "SAMPLE", "Blink", "0", "-o", "x.png", "--mouth", "1"} << 2;
+        QTest::newRow("unknown option") << QStringList{"info", "SAMPLE", "--bogus", "1"} << 2;
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
+    }
+    void badInputGivesOneLineAndNonZeroStatus()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        const QString garbage = writeFile(QStringLiteral("garbage.acs"), {1, 2, 3, 4, 5});
+        for (auto& arg : args) {
+            if (arg == QLatin1String("NOTACS"))
+                arg = garbage;
+            else if (arg == QLatin1String("SAMPLE"))
+                arg = m_sample;
+            else if (arg == QLatin1String("x.png"))
+                arg = m_dir.filePath(arg);
+        }
+        const Result result = run(args);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY(result.err.startsWith("velmora-acs: "));
+        QVERIFY(!result.err.trimmed().isEmpty());
+        if (exitCode == 1)
+            QCOMPARE(result.err.count('\n'), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(VelmoraAcsToolTest)
+#include "VelmoraAcsToolTest.moc"
