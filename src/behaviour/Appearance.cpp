@@ -81,11 +81,14 @@ void Appearance::UnloadCharacter()
         m_state.LastRequest = character->Play(m_state.HideAnimation);
     else
         character->Hide(false);
-    m_state.LastRequest = character->Hide(true);
+    const agent::RequestPtr hide = character->Hide(true);
+    m_state.LastRequest = hide;
 
-    // The engine keeps playing and its events keep arriving while we wait; a departure that
-    // takes too long is cut short by unloading, which hides the character at once.
-    m_waiter.waitUntil([&character] { return !character->Visible(); }, DepartureTimeoutMs);
+    // The engine keeps playing and its events keep arriving while we wait. Waiting for the
+    // hide request itself, not only for the character to look hidden, also covers a character
+    // whose appearance has not even begun yet. A departure that takes too long is cut short
+    // by unloading, which hides the character at once.
+    m_waiter.waitUntil([&] { return hide->finished() && !character->Visible(); }, DepartureTimeoutMs);
     m_agent.Characters().Unload(app::CharacterId);
 }
 

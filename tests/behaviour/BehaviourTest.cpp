@@ -272,6 +272,7 @@ void BehaviourTest::switchingToCurrentEntryDoesNothing()
     f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
     f.appearance.LoadCharacter();
+    f.clock->advance(1000);
     f.window.calls.clear();
     f.appearance.SwitchTo(0);
     f.appearance.SwitchTo(-1);
