@@ -156,12 +156,21 @@ void Program::FormClose()
 {
     m_timer1.stop();
     m_form->AlphaBlendFadeOut();
-    guarded([&] {
-        // After a failed start-up there may be no character to send away.
-        if (m_state.Character && m_config.agent->Characters().Character(CharacterId) == m_state.Character)
-            m_appearance->UnloadCharacter();
-    });
+    // After a failed start-up or switch there may be no character to send away.
+    if (characterLoaded())
+        guarded([&] { m_appearance->UnloadCharacter(); });
     emit finished();
+}
+
+bool Program::characterLoaded() const
+{
+    if (!m_state.Character)
+        return false;
+    try {
+        return m_config.agent->Characters().Character(CharacterId) == m_state.Character;
+    } catch (const agent::AgentError&) {
+        return false;
+    }
 }
 
 void Program::openHelp()

@@ -70,6 +70,7 @@ private:
     void Agent1Hide();
     void FormClose();
     void openHelp();
+    bool characterLoaded() const;
 
     AssistantState m_state;
     ProgramOptions m_config;
