@@ -411,6 +411,8 @@ void CharacterEngine::showFrame(size_t animation, size_t frame, bool fresh)
 {
     const auto composed = m_frames.frame(animation, frame, m_speech ? m_mouth : std::nullopt);
     m_shown = {animation, frame};
+    if (fresh)
+        emit frameShown(animation, frame);
     if (!m_visible)
         return;
     ensureWindow();
@@ -562,7 +564,6 @@ void CharacterEngine::startSpeech(const QString& text)
         m_balloon->setShownText(m_balloonStyle->autoPace ? QString() : text);
         m_balloon->follow(characterRect());
         m_balloon->show();
-        m_balloon->raise();
     }
     // Talk with the pose that shows when it has a mouth; otherwise play SPEAKING.
     const bool hasMouth =

@@ -81,6 +81,8 @@ public:
 
 signals:
     void requestQueued(agent::RequestPtr request);
+    // Each frame as an animation reaches it (not for mouth changes).
+    void frameShown(size_t animation, size_t frame);
     void hidden(agent::HideCause cause);
     void commandChosen(const QString& name);
     void doubleClicked(int button, int shift, int x, int y);

@@ -1,5 +1,6 @@
 #include "CharacterWindow.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,7 +23,9 @@ void CharacterWindow::setFrame(ComposedFramePtr frame)
         return;
     const bool shapeChanged = !m_frame || !frame || m_frame->mask != frame->mask;
     m_frame = std::move(frame);
-    if (shapeChanged)
+    // Platforms without window shapes (offscreen tests) only get the mouse filtering below.
+    static const bool shapes = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (shapeChanged && shapes)
         setMask(m_frame ? m_frame->mask : QRegion());
     update();
 }
