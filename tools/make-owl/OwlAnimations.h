@@ -1,0 +1,65 @@
+#pragma once
+// The owl's animations as poses with timing, branches and exit branches, before drawing.
+
+#include "Pose.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace owl {
+
+// Sounds of the character, by their index in its audio list.
+enum class Sound : int
+{
+    None = -1,
+    Pop = 0,
+    Whoosh = 1,
+    Hoot = 2
+};
+
+struct BranchSpec
+{
+    int target = 0;
+    int probability = 0;
+};
+
+struct FrameSpec
+{
+    Pose pose;
+    int duration = 8;        // hundredths of a second
+    std::optional<int> exit; // unset: -1 on the rest pose, "go on" elsewhere
+    std::vector<BranchSpec> branches;
+    Sound sound = Sound::None;
+    bool mouths = false; // carries the seven mouth overlays
+};
+
+enum class TransitionKind : uint8_t
+{
+    Return = 0,
+    ExitBranches = 1,
+    None = 2
+};
+
+struct AnimationSpec
+{
+    std::string name;
+    TransitionKind transition = TransitionKind::None;
+    std::string returnAnimation;
+    std::vector<FrameSpec> frames;
+};
+
+struct StateSpec
+{
+    std::string name;
+    std::vector<std::string> animations;
+};
+
+std::vector<AnimationSpec> owlAnimations();
+std::vector<StateSpec> owlStates();
+
+// Exit index of a frame after defaults are applied.
+int exitOf(const FrameSpec& frame);
+
+} // namespace owl

@@ -1,0 +1,10 @@
+#include "Pictures.h"
+
+namespace owl {
+
+bool writePictures(const QString&)
+{
+    return false;
+}
+
+} // namespace owl
