@@ -17,11 +17,6 @@ public:
     MalformedScript() : std::runtime_error("malformed command script") {}
 };
 
-bool tokenIs(const QString& token, QLatin1StringView word)
-{
-    return QStringView(token).mid(1).compare(word, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 CommandMenu::CommandMenu(app::AssistantState& state, const characters::Catalogue& catalogue,
@@ -69,40 +64,39 @@ void CommandMenu::Agent1Command(const agent::UserInputPtr& userInput)
     const QString script = userInput ? userInput->Name : QString();
     try {
         m_state.Character->Stop(m_state.LastRequest);
-        if (!script.contains(u'+')) {
-            m_state.LastRequest = m_state.Character->Play(script);
-            return;
-        }
     } catch (const std::exception&) {
         sayFailure(script);
         return;
     }
-    runTokens(script, script.split(u'+'), 0);
+    runTokens(script, parseScript(script), 0);
 }
 
-void CommandMenu::runTokens(const QString& script, const QStringList& tokens, qsizetype from)
+void CommandMenu::runTokens(const QString& script, const QList<ScriptToken>& tokens, qsizetype from)
 {
+    using Kind = ScriptToken::Kind;
     try {
         for (qsizetype i = from; i < tokens.size(); ++i) {
-            const QString& token = tokens[i];
-            if (token.isEmpty())
+            const ScriptToken& token = tokens[i];
+            switch (token.kind) {
+            case Kind::Empty:
                 throw MalformedScript();
-            if (!token.startsWith(u'$')) {
-                m_state.LastRequest = m_state.Character->Play(token);
-            } else if (tokenIs(token, QLatin1StringView("stop"))) {
+            case Kind::Animation:
+                m_state.LastRequest = m_state.Character->Play(token.text);
+                break;
+            case Kind::Stop:
                 m_state.Character->Stop(m_state.LastRequest);
-            } else if (tokenIs(token, QLatin1StringView("rest"))) {
+                break;
+            case Kind::Rest:
                 if (!app::isBlank(m_state.RestAnimation))
                     m_state.LastRequest = m_state.Character->Play(m_state.RestAnimation);
-            } else {
-                bool ok = false;
-                const int ms = QStringView(token).mid(1).toInt(&ok, 10);
-                if (ok && ms >= 0) {
-                    // The rest of the script is queued later; the UI never sleeps.
-                    m_pending = m_clock.schedule(
-                        ms, [this, script, tokens, i] { runTokens(script, tokens, i + 1); });
-                    return;
-                }
+                break;
+            case Kind::Wait:
+                // The rest of the script is queued later; the UI never sleeps.
+                m_pending = m_clock.schedule(
+                    token.waitMs, [this, script, tokens, i] { runTokens(script, tokens, i + 1); });
+                return;
+            case Kind::Ignored:
+                break;
             }
         }
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include "AssistantState.h"
 #include "Catalogue.h"
 #include "Clock.h"
+#include "CommandScript.h"
 
 namespace behaviour {
 
@@ -24,7 +25,7 @@ public:
     void cancelPendingScript() { m_pending.cancel(); }
 
 private:
-    void runTokens(const QString& script, const QStringList& tokens, qsizetype from);
+    void runTokens(const QString& script, const QList<ScriptToken>& tokens, qsizetype from);
     void sayFailure(const QString& script);
 
     app::AssistantState& m_state;

@@ -2,6 +2,7 @@
 // departure and switching, command scripts, and the idle watchdog.
 
 #include "BehaviourFixture.h"
+#include "DescriptionCheck.h"
 
 #include <QTest>
 
@@ -46,6 +47,9 @@ private slots:
     void switchingToCurrentEntryDoesNothing();
     void switchingLoadsTheOtherCharacter();
     void failedSwitchRestoresTheWindow();
+
+    void descriptionCheck_data();
+    void descriptionCheck();
 
     void watchdog_data();
     void watchdog();
@@ -383,6 +387,41 @@ void BehaviourTest::periodFieldRejectsNonNumbers()
     QCOMPARE(f.state.IdlePeriod, 0);
     QCOMPARE(f.watchdog.Edit1Change(QStringLiteral("42")), QStringLiteral("42"));
     QCOMPARE(f.state.IdlePeriod, 42);
+}
+
+void BehaviourTest::descriptionCheck_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("problems"); // "LINE: start of message"
+
+    QTest::newRow("clean") << QStringList{"Сова|Сову", "Show|Hide|RestPose", "Wave+$500+$stop+$rest|Помахать", "Wave"}
+                           << QStringList{};
+    QTest::newRow("unknown animations in line 2")
+        << QStringList{"Сова|Сову", "Appear|Hide|Sleep"}
+        << QStringList{"2: appearance animation \"Appear\"", "2: rest animation \"Sleep\""};
+    QTest::newRow("script problems")
+        << QStringList{"Сова|Сову", "Show|Hide|RestPose", "Wave+|Плохо", "Dance|Танец", "Wave+$soon|Потом", "Wave|  ", "|Пусто", "  "}
+        << QStringList{"3: malformed script", "4: unknown animation \"Dance\"", "5: token \"$soon\"",
+                       "6: empty caption", "7: empty script"};
+    QTest::newRow("one line only") << QStringList{"Сова"} << QStringList{"1: no line 2"};
+    QTest::newRow("a dollar name without plus is an animation")
+        << QStringList{"Сова|Сову", "Show|Hide|RestPose", "$stop|Стоп"} << QStringList{"3: unknown animation \"$stop\""};
+}
+
+void BehaviourTest::descriptionCheck()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, problems);
+    const QStringList animations{"Show", "Hide", "RestPose", "Wave"};
+    const auto found = behaviour::checkDescription(lines, [&](const QString& name) {
+        return animations.contains(name, Qt::CaseInsensitive);
+    });
+    QStringList got;
+    for (const auto& p : found)
+        got << QString::number(p.line) + QStringLiteral(": ") + p.message;
+    QCOMPARE(got.size(), problems.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i].startsWith(problems[i]), qPrintable(got[i]));
 }
 
 QTEST_MAIN(BehaviourTest)
