@@ -19,5 +19,6 @@ int runRender(const QStringList& args);
 int runStrip(const QStringList& args);
 int runHashes(const QStringList& args);
 int runCheck(const QStringList& args);
+int runPlay(const QStringList& args); // PlayCommand.cpp, on the character engine
 
 } // namespace tool

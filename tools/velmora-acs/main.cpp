@@ -4,9 +4,11 @@
 #include "Error.h"
 #include "ToolSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <span>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr tool::Command Commands[] = {
     {"strip", "FILE ANIMATION -o OUT.png", "draw all frames side by side", tool::runStrip},
     {"hashes", "FILE", "SHA-256 of every decoded image", tool::runHashes},
     {"check", "FILE", "decode everything and list problems", tool::runCheck},
+    {"play", "FILE [--at X,Y] [--speak TEXT] [--hold] [--no-idle] ANIMATION...",
+     "show the character and play animations through the engine", tool::runPlay},
 };
 
 void printUsage()
@@ -36,7 +40,11 @@ void printError(const char* message)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Only "play" opens windows; the other subcommands run without a display.
+    const bool gui = argc > 1 && qstrcmp(argv[1], "play") == 0;
+    const std::unique_ptr<QCoreApplication> app =
+        gui ? std::make_unique<QApplication>(argc, argv)
+            : std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     if (args.isEmpty()) {
