@@ -8,36 +8,10 @@ void BlockReader::failAt(size_t position, const std::string& problem) const
                 problem);
 }
 
-void BlockReader::need(size_t count, const char* what) const
+void BlockReader::failShort(size_t count, const char* what) const
 {
-    if (count > remaining())
-        fail(std::string(what) + " needs " + std::to_string(count) + " bytes but the block has " +
-             std::to_string(remaining()) + " left");
-}
-
-uint8_t BlockReader::u8()
-{
-    need(1, "a byte");
-    return m_bytes[m_pos++];
-}
-
-uint16_t BlockReader::u16()
-{
-    need(2, "a 16-bit value");
-    const uint16_t value = static_cast<uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
-    m_pos += 2;
-    return value;
-}
-
-uint32_t BlockReader::u32()
-{
-    need(4, "a 32-bit value");
-    const uint32_t value = static_cast<uint32_t>(m_bytes[m_pos]) |
-                           static_cast<uint32_t>(m_bytes[m_pos + 1]) << 8 |
-                           static_cast<uint32_t>(m_bytes[m_pos + 2]) << 16 |
-                           static_cast<uint32_t>(m_bytes[m_pos + 3]) << 24;
-    m_pos += 4;
-    return value;
+    fail(std::string(what) + " needs " + std::to_string(count) + " bytes but the block has " +
+         std::to_string(remaining()) + " left");
 }
 
 Guid BlockReader::guid()
@@ -65,8 +39,12 @@ std::u16string BlockReader::string()
         failAt(start, "string of " + std::to_string(units) + " characters runs past the block (" +
                           std::to_string(remaining()) + " bytes left)");
     std::u16string text(units, u'\0');
-    for (auto& unit : text)
-        unit = static_cast<char16_t>(u16());
+    const uint8_t* source = m_bytes.data() + m_pos;
+    for (auto& unit : text) {
+        unit = static_cast<char16_t>(source[0] | source[1] << 8);
+        source += 2;
+    }
+    m_pos += size_t{units} * 2;
     if (u16() != 0)
         failAt(start, "string of " + std::to_string(units) + " characters lacks its terminator");
     return text;

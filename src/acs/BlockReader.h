@@ -23,9 +23,28 @@ public:
     {
     }
 
-    uint8_t u8();
-    uint16_t u16();
-    uint32_t u32();
+    uint8_t u8()
+    {
+        need(1, "a byte");
+        return m_bytes[m_pos++];
+    }
+    uint16_t u16()
+    {
+        need(2, "a 16-bit value");
+        const auto value = static_cast<uint16_t>(m_bytes[m_pos] | m_bytes[m_pos + 1] << 8);
+        m_pos += 2;
+        return value;
+    }
+    uint32_t u32()
+    {
+        need(4, "a 32-bit value");
+        const uint32_t value = static_cast<uint32_t>(m_bytes[m_pos]) |
+                               static_cast<uint32_t>(m_bytes[m_pos + 1]) << 8 |
+                               static_cast<uint32_t>(m_bytes[m_pos + 2]) << 16 |
+                               static_cast<uint32_t>(m_bytes[m_pos + 3]) << 24;
+        m_pos += 4;
+        return value;
+    }
     int16_t i16() { return static_cast<int16_t>(u16()); }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     Guid guid();
@@ -48,7 +67,12 @@ public:
     uint64_t fileOffset() const { return m_base + m_pos; }
 
 private:
-    void need(size_t count, const char* what) const;
+    void need(size_t count, const char* what) const
+    {
+        if (count > remaining()) [[unlikely]]
+            failShort(count, what);
+    }
+    [[noreturn]] void failShort(size_t count, const char* what) const;
 
     std::span<const uint8_t> m_bytes;
     std::string m_context;

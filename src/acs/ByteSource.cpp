@@ -2,28 +2,30 @@
 
 #include "Error.h"
 
+#include <limits>
+
 namespace acs {
 
 FileByteSource::FileByteSource(const std::filesystem::path& path)
-    : m_name(path.string()), m_stream(path, std::ios::binary)
+    : m_name(path.string()), m_file(std::fopen(path.c_str(), "rb"))
 {
-    if (!m_stream)
+    // Unbuffered: every read is one seek and one read of exactly the bytes asked for.
+    if (!m_file || std::setvbuf(m_file.get(), nullptr, _IONBF, 0) != 0)
         throw Error(m_name + ": cannot open the file");
-    m_stream.seekg(0, std::ios::end);
-    const auto end = m_stream.tellg();
-    if (end < 0)
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
         throw Error(m_name + ": cannot determine the file size");
-    m_size = static_cast<uint64_t>(end);
+    m_size = size;
 }
 
 std::vector<uint8_t> FileByteSource::read(uint64_t offset, uint32_t size) const
 {
     std::vector<uint8_t> bytes(size);
     const std::lock_guard lock(m_mutex);
-    m_stream.clear();
-    m_stream.seekg(static_cast<std::streamoff>(offset));
-    m_stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (!m_stream || static_cast<uint64_t>(m_stream.gcount()) != size)
+    if (offset > uint64_t(std::numeric_limits<long>::max()) ||
+        std::fseek(m_file.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, size, m_file.get()) != size)
         throw Error(m_name + ": cannot read " + std::to_string(size) + " bytes at offset " +
                     std::to_string(offset));
     return bytes;

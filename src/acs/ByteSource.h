@@ -3,9 +3,11 @@
 // file by its tables alone and fetch animation records, images and sounds when asked.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace acs {
@@ -29,8 +31,12 @@ public:
     std::vector<uint8_t> read(uint64_t offset, uint32_t size) const override;
 
 private:
+    struct Close
+    {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
     std::string m_name;
-    mutable std::ifstream m_stream;
+    std::unique_ptr<std::FILE, Close> m_file;
     mutable std::mutex m_mutex;
     uint64_t m_size = 0;
 };

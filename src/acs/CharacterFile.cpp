@@ -16,6 +16,8 @@ constexpr uint32_t MaxPaletteEntries = 256;
 constexpr uint8_t ImageKindNone = 0;
 constexpr uint8_t ImageKindPixels = 1;
 constexpr uint8_t MaxTransition = 2;
+// Gaps up to this size between the tables are read along with them.
+constexpr uint64_t AdjacentSlack = 4096;
 
 // Smallest encodings, for checking counts against the bytes left.
 constexpr size_t MinStringBytes = 4;
@@ -52,7 +54,10 @@ Rgb readColorRef(BlockReader& in)
 
 std::string quoted(const std::u16string& name)
 {
-    return "\"" + toUtf8(name) + "\"";
+    std::string text(1, '"');
+    text += toUtf8(name);
+    text += '"';
+    return text;
 }
 
 } // namespace
@@ -80,7 +85,7 @@ CharacterFile CharacterFile::fromBytes(std::vector<uint8_t> bytes, std::string d
     return file;
 }
 
-std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std::string& what) const
+void CharacterFile::checkLocator(const Locator& locator, const std::string& what) const
 {
     const uint64_t end = uint64_t{locator.offset} + locator.size;
     if (end > 0xFFFFFFFFu)
@@ -90,6 +95,11 @@ std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std:
         throw Error(m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
                     ", size " + std::to_string(locator.size) + ") lies outside the file of " +
                     std::to_string(m_source->size()) + " bytes");
+}
+
+std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std::string& what) const
+{
+    checkLocator(locator, what);
     return m_source->read(locator.offset, locator.size);
 }
 
@@ -113,11 +123,38 @@ void CharacterFile::readTables()
     const Locator imagesLocator = readLocator(header);
     const Locator soundsLocator = readLocator(header);
 
-    readCharacterInfo(infoLocator);
+    // The four tables usually lie together (at the end of the file): fetch them with one read
+    // when they do, so opening costs two reads whatever the file's size.
+    const Locator tables[] = {infoLocator, animationsLocator, imagesLocator, soundsLocator};
+    const char* const tableNames[] = {"character info", "animation list", "image list",
+                                      "audio list"};
+    uint64_t first = UINT64_MAX;
+    uint64_t last = 0;
+    uint64_t total = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        checkLocator(tables[i], tableNames[i]);
+        first = std::min<uint64_t>(first, tables[i].offset);
+        last = std::max<uint64_t>(last, uint64_t{tables[i].offset} + tables[i].size);
+        total += tables[i].size;
+    }
+    std::vector<uint8_t> together;
+    if (last - first <= total + AdjacentSlack)
+        together = m_source->read(first, static_cast<uint32_t>(last - first));
+    std::vector<uint8_t> separate[4];
+    std::span<const uint8_t> blocks[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (!together.empty() || tables[i].size == 0) {
+            blocks[i] = std::span<const uint8_t>(together).subspan(
+                together.empty() ? 0 : tables[i].offset - first, tables[i].size);
+        } else {
+            separate[i] = m_source->read(tables[i].offset, tables[i].size);
+            blocks[i] = separate[i];
+        }
+    }
 
-    const auto animationBytes = readBlock(animationsLocator, "animation list");
-    BlockReader animations(animationBytes, m_displayName + ": animation list",
-                           animationsLocator.offset);
+    readCharacterInfo(blocks[0], infoLocator.offset);
+
+    BlockReader animations(blocks[1], m_displayName + ": animation list", animationsLocator.offset);
     const uint32_t animationCount = animations.u32();
     animations.requireItems(animationCount, AnimationEntryBytes, "animations");
     m_animations.resize(animationCount);
@@ -127,10 +164,9 @@ void CharacterFile::readTables()
     }
     animations.requireEnd();
 
-    const auto readList = [&](const Locator& locator, const char* what,
+    const auto readList = [&](std::span<const uint8_t> bytes, uint32_t offset, const char* what,
                               std::vector<Locator>& list) {
-        const auto bytes = readBlock(locator, what);
-        BlockReader in(bytes, m_displayName + ": " + what, locator.offset);
+        BlockReader in(bytes, m_displayName + ": " + what, offset);
         const uint32_t count = in.u32();
         in.requireItems(count, ListEntryBytes, "entries");
         list.resize(count);
@@ -140,14 +176,13 @@ void CharacterFile::readTables()
         }
         in.requireEnd();
     };
-    readList(imagesLocator, "image list", m_images);
-    readList(soundsLocator, "audio list", m_sounds);
+    readList(blocks[2], imagesLocator.offset, "image list", m_images);
+    readList(blocks[3], soundsLocator.offset, "audio list", m_sounds);
 }
 
-void CharacterFile::readCharacterInfo(const Locator& locator)
+void CharacterFile::readCharacterInfo(std::span<const uint8_t> bytes, uint32_t offset)
 {
-    const auto bytes = readBlock(locator, "character info");
-    BlockReader in(bytes, m_displayName + ": character info", locator.offset);
+    BlockReader in(bytes, m_displayName + ": character info", offset);
     CharacterInfo& info = m_info;
     info.minorVersion = in.u16();
     info.majorVersion = in.u16();

@@ -70,7 +70,9 @@ public:
 private:
     CharacterFile();
     void readTables();
-    void readCharacterInfo(const Locator& locator);
+    void readCharacterInfo(std::span<const uint8_t> bytes, uint32_t offset);
+    // Throws unless the block lies inside the file (32-bit overflow included).
+    void checkLocator(const Locator& locator, const std::string& what) const;
     // The bytes of a block, after checking its locator against the file.
     std::vector<uint8_t> readBlock(const Locator& locator, const std::string& what) const;
 

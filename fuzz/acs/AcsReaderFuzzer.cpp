@@ -1,0 +1,54 @@
+// Fuzz target: a character file from bytes, read completely: every animation, every image,
+// every frame composed with and without each mouth overlay, every sound. Only acs::Error may
+// come out.
+
+#include "CharacterFile.h"
+#include "Composer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    try {
+        const auto file = acs::CharacterFile::fromBytes(std::vector<uint8_t>(data, data + size));
+        const acs::CharacterInfo& info = file.info();
+        (void)file.name(0x0409);
+        (void)file.description(0x0419);
+        std::map<uint32_t, acs::Image> images;
+        const acs::ImageLookup lookup = [&](uint32_t index) -> const acs::Image* {
+            if (index >= file.imageCount())
+                return nullptr;
+            auto it = images.find(index);
+            if (it == images.end()) {
+                try {
+                    it = images.emplace(index, file.readImage(index)).first;
+                } catch (const acs::Error&) {
+                    return nullptr;
+                }
+            }
+            return it->second.present ? &it->second : nullptr;
+        };
+        for (size_t i = 0; i < file.animations().size(); ++i) {
+            try {
+                const acs::Animation animation = file.readAnimation(i);
+                for (const acs::Frame& frame : animation.frames) {
+                    const auto canvas = acs::composeFrame(frame, lookup, info.width, info.height,
+                                                          info.transparentIndex);
+                    (void)acs::toArgb32(canvas, info.palette, info.transparentIndex);
+                    for (const auto& overlay : frame.overlays)
+                        (void)acs::composeFrame(frame, lookup, info.width, info.height,
+                                                info.transparentIndex, &overlay);
+                }
+            } catch (const acs::Error&) {
+            }
+        }
+        for (size_t i = 0; i < file.imageCount(); ++i)
+            (void)lookup(uint32_t(i));
+        for (size_t i = 0; i < file.soundCount(); ++i)
+            (void)file.readSound(i);
+    } catch (const acs::Error&) {
+    }
+    return 0;
+}
