@@ -195,6 +195,7 @@ void ProgramTest::closeBoxOnlyHidesToTheTray()
     QVERIFY(!f.program->form().isVisible());
     QVERIFY(f.program->state().InTray);
     QCOMPARE(finished.size(), 0);
+    f.clock->advance(1000);
     QVERIFY(f.program->state().Character->Visible());
 }
 
