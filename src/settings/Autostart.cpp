@@ -97,9 +97,10 @@ void Autostart::enable(const QString& executablePath)
 
 void Autostart::disable()
 {
-    QFile file(m_path);
-    if (!QFileInfo(m_path).isFile() && !QFileInfo(m_path).isSymLink())
+    const QFileInfo entry(m_path);
+    if (!entry.isFile() && !entry.isSymLink())
         return;
+    QFile file(m_path);
     if (!file.remove())
         fail(QStringLiteral("Не удалось удалить файл автозапуска «%1»: %2.")
                  .arg(m_path, file.errorString()));
