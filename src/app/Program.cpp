@@ -4,6 +4,7 @@
 #include "SessionEnd.h"
 #include "TrayIcon.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
@@ -88,8 +89,12 @@ void Program::connectEvents()
 
     if (m_config.watchSessionEnd) {
         m_sessionEnd = std::make_unique<SessionEnd>();
-        // The session is ending: close as the dismiss button does, agreeing to end.
-        connect(m_sessionEnd.get(), &SessionEnd::ending, this, &Program::Button2Click);
+        // The session is ending: close as the dismiss button does, agreeing to end, and leave
+        // every event loop, also one of a message box still waiting for an answer.
+        connect(m_sessionEnd.get(), &SessionEnd::ending, this, [this] {
+            Button2Click();
+            QCoreApplication::exit(0);
+        });
     }
 }
 

@@ -58,6 +58,9 @@ TForm1::TForm1(app::AssistantState& state, QWidget* parent)
     setFont(font);
     buildControls();
 
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+
     Timer2.setInterval(50);
     connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 }
