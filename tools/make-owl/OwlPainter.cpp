@@ -844,13 +844,14 @@ QImage paintFace(const Pose& pose)
 
 QImage paintHead(int size)
 {
-    // The head spans roughly x 24..104, y 4..80 of the owl; frame it in a square.
+    // The head spans x 22..106 and y 4..82 of the owl; it sits in the middle of a square
+    // with a little room around it.
     QImage image = blankCanvas(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const double scale = size / 84.0;
+    const double scale = size / 90.0;
     p.scale(scale, scale);
-    p.translate(-22, -4);
+    p.translate(45 - 64, 45 - 43);
     Pose pose;
     const Face face;
     QPainterPath head;
