@@ -76,9 +76,9 @@ public:
     {
         for (int i = away.first; i <= away.last; ++i) {
             const double t = static_cast<double>(i - away.first + 1) / away.count();
-            const int j = std::clamp(
-                back.first + static_cast<int>(std::lround((1.0 - t) * back.count())) - 1 + 0,
-                back.first, back.last);
+            const int j =
+                std::clamp(back.first + static_cast<int>(std::lround((1.0 - t) * back.count())) - 1,
+                           back.first, back.last);
             frame(i).exit = j;
         }
     }
@@ -481,7 +481,7 @@ AnimationSpec idleLookAround()
 {
     Builder b("Idle1_1", TransitionKind::None);
     b.add(Rest, 60);
-    const Range firstBlink = b.blink();
+    b.blink();
     const int afterBlink = b.add(Rest, 40);
     b.branch(0, afterBlink, 50); // blink only sometimes
     Pose aside = Rest;
@@ -496,7 +496,6 @@ AnimationSpec idleLookAround()
     b.add(Rest, 30);
     b.mirrorExits(away, back);
     b.exitsTo({held, blink.last + 1}, back.first);
-    (void)firstBlink;
     return b.take();
 }
 
@@ -513,13 +512,12 @@ AnimationSpec idleLeftRight()
     const Range blink = b.blink();
     b.branch(holdLeft, blink.last + 1, 50);
     b.tween(right, 4);
-    const int holdRight = b.add(right, 60);
+    b.add(right, 60);
     const Range middle = b.upTo(away.last + 1);
     const Range back = b.tween(Rest, 3);
     b.add(Rest, 20);
     b.mirrorExits(away, back);
     b.exitsTo(middle, back.first);
-    (void)holdRight;
     return b.take();
 }
 
@@ -635,7 +633,6 @@ AnimationSpec idleRead()
         b.add(p, Step);
     }
     readPage();
-    const int blinkAt = b.next();
     b.add(reading, 1);
     b.blink();
     b.add(reading, 30);
@@ -646,7 +643,6 @@ AnimationSpec idleRead()
     b.mirrorExits(away, back);
     b.exitsTo({away.last + 1, away.last + 1}, back.first - 1);
     b.exitsTo(middle, back.first - 1);
-    (void)blinkAt;
     return b.take();
 }
 
