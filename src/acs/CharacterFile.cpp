@@ -191,6 +191,11 @@ void CharacterFile::readCharacterInfo(std::span<const uint8_t> bytes, uint32_t o
     info.guid = in.guid();
     info.width = in.u16();
     info.height = in.u16();
+    // Frames are composed on a canvas of this size: hold it to the limit of an image.
+    if (size_t{info.width} * info.height > limits::MaxImageBytes)
+        in.failAt(in.position() - 4, "character size " + std::to_string(info.width) + "x" +
+                                         std::to_string(info.height) + " exceeds " +
+                                         std::to_string(limits::MaxImageBytes) + " pixels");
     info.transparentIndex = in.u8();
     info.flags = in.u32();
     info.animationSetMinor = in.u16();

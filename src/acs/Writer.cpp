@@ -95,6 +95,9 @@ std::vector<uint8_t> characterInfoBlock(const CharacterInfo& info, uint32_t bloc
     if (balloon != info.balloon.has_value())
         refuse(balloon ? "flag 0x100 is clear but there is no balloon info"
                        : "balloon info is given but flag 0x100 (no balloon) is set");
+    if (size_t{info.width} * info.height > limits::MaxImageBytes)
+        refuse("character size " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+               " is too large");
     if (info.palette.size() > 256)
         refuse(std::to_string(info.palette.size()) + " palette entries (at most 256)");
 

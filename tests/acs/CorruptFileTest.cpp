@@ -262,6 +262,13 @@ private slots:
                 b[l.image(b, 4).offset + 10 + 16 + 8] = 31;
             },
             {"image 4 region", "header size"}, [](acs::CharacterData&) {});
+        row("character size too large",
+            [](Bytes& b, const Layout& l) {
+                // minor, major, localized locator, GUID: the size follows at 28.
+                put16(b, l.info().offset + 28, 0xFFFF);
+                put16(b, l.info().offset + 30, 0xFFFF);
+            },
+            {"character info", "character size 65535x65535 exceeds"});
         row(
             "palette of 257 colours",
             [](Bytes& b, const Layout& l) { put32(b, l.info().offset + 41, 257); },
