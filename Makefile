@@ -43,7 +43,7 @@ sanitize: deps
 
 # Draws the bundled character again and writes it into resources/characters/.
 character: build
-	./$(BUILD)/tools/make-owl resources/characters
+	./$(BUILD)/make-owl resources/characters && ./$(BUILD)/make-owl --pictures resources/pictures
 
 clean:
 	rm -rf $(BUILD) build-bench build-asan build-fuzz
