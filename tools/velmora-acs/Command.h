@@ -19,6 +19,7 @@ int runRender(const QStringList& args);
 int runStrip(const QStringList& args);
 int runHashes(const QStringList& args);
 int runCheck(const QStringList& args);
+int runCheckDescription(const QStringList& args); // on the program's description reader
 int runPlay(const QStringList& args); // PlayCommand.cpp, on the character engine
 
 } // namespace tool

@@ -19,6 +19,8 @@ constexpr tool::Command Commands[] = {
     {"strip", "FILE ANIMATION -o OUT.png", "draw all frames side by side", tool::runStrip},
     {"hashes", "FILE", "SHA-256 of every decoded image", tool::runHashes},
     {"check", "FILE", "decode everything and list problems", tool::runCheck},
+    {"check-description", "CHARACTER.acs DESCRIPTION.txt",
+     "list what in a description file will not work with the character", tool::runCheckDescription},
     {"play", "FILE [--at X,Y] [--speak TEXT] [--hold] [--no-idle] ANIMATION...",
      "show the character and play animations through the engine", tool::runPlay},
 };
