@@ -1,6 +1,7 @@
 // Start-up and shutdown of the whole program on the real engine (offscreen, manual clock).
 
 #include "Agent.h"
+#include "QuietEngine.h"
 #include "EngineOptions.h"
 #include "ErrorGuard.h"
 #include "Program.h"
@@ -26,7 +27,7 @@ struct ProgramFixture
 {
     explicit ProgramFixture(testsupport::IsolatedEnvironment& environment)
         : env(environment), clock(std::make_shared<agent::ManualClock>()),
-          agent(engineOptions(clock)), waiter(*clock)
+          agent(testsupport::quietEngine(clock, 0x0419)), waiter(*clock)
     {
         app::setErrorReporter([this](const QString& message) { messages << message; });
         app::ProgramOptions options;
@@ -39,16 +40,6 @@ struct ProgramFixture
         program = std::make_unique<app::Program>(options);
     }
     ~ProgramFixture() { app::setErrorReporter({}); }
-
-    static agent::EngineOptions engineOptions(std::shared_ptr<agent::ManualClock> clock)
-    {
-        agent::EngineOptions o;
-        o.clock = clock;
-        o.random = [](int lo, int) { return lo; };
-        o.languageId = 0x0419;
-        o.sound = false;
-        return o;
-    }
 
     testsupport::IsolatedEnvironment& env;
     std::shared_ptr<agent::ManualClock> clock;

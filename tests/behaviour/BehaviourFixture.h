@@ -3,6 +3,7 @@
 // temporary folder, and a recording stand-in for the settings window.
 
 #include "Agent.h"
+#include "QuietEngine.h"
 #include "Appearance.h"
 #include "AssistantState.h"
 #include "Autostart.h"
@@ -64,7 +65,7 @@ class BehaviourFixture
 {
 public:
     BehaviourFixture()
-        : clock(std::make_shared<agent::ManualClock>()), agent(engineOptions(clock)),
+        : clock(std::make_shared<agent::ManualClock>()), agent(testsupport::quietEngine(clock, 0x0419)),
           store(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"))),
           autostart(env.configHome()),
           options(state, catalogue, window, store, autostart, QStringLiteral("/opt/velmora/velmora")),
@@ -75,16 +76,6 @@ public:
         state.ProgramFolder = env.programFolder();
         window.commandMenu = &commandMenu;
         window.onCaptions = [this] { recordRequests(); };
-    }
-
-    static agent::EngineOptions engineOptions(std::shared_ptr<agent::ManualClock> clock)
-    {
-        agent::EngineOptions o;
-        o.clock = clock;
-        o.random = [](int lo, int) { return lo; };
-        o.languageId = 0x0419;
-        o.sound = false;
-        return o;
     }
 
     // Adds a character file (and, when given, its description file) to the program folder and

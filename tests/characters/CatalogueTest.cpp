@@ -1,6 +1,7 @@
 // The catalogue: which files are listed and in which order, and where each display name
 // comes from (stored settings, the description file, or the character's own name).
 #include "Catalogue.h"
+#include "QuietEngine.h"
 
 #include "Agent.h"
 #include "EngineOptions.h"
@@ -15,16 +16,6 @@
 using characters::Catalogue;
 
 namespace {
-
-agent::EngineOptions quietEngine()
-{
-    agent::EngineOptions options;
-    options.clock = std::make_shared<agent::ManualClock>();
-    options.random = [](int lo, int) { return lo; };
-    options.languageId = 0x0409;
-    options.sound = false;
-    return options;
-}
 
 struct Fixture
 {
@@ -49,7 +40,7 @@ struct Fixture
 
     testsupport::IsolatedEnvironment env;
     app::AssistantState state;
-    agent::Agent agent{quietEngine()};
+    agent::Agent agent{testsupport::quietEngine()};
     settings::SettingsStore store;
 };
 

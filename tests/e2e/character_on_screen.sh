@@ -30,43 +30,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number that no other server uses.
-display=""
-for n in $(seq 87 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || skip "no free X display number"
-
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdpyinfo -display "$display" >/dev/null 2>&1 || skip "Xvfb did not start"
+. "$(dirname "$0")/xserver.sh"
+start_xvfb 87 199 800x600
 
 "$tool" render "$character" RestPose 0 -o "$work/reference.png" || exit 1
-# The reference's opaque pixels; everything else is left out of the comparison.
-convert "$work/reference.png" -alpha extract -threshold 99% "$work/mask.png"
-convert "$work/reference.png" "$work/mask.png" -alpha off -compose CopyOpacity -composite \
-    -background black -alpha remove "$work/expected.png"
+prepare_reference "$work/reference.png"
 
 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$tool" play "$character" --at "$at_x,$at_y" --hold --no-idle \
     RestPose </dev/null >"$work/play.log" 2>&1 &
 player=$!
 
 # The showing animation takes about a second; then the rest pose stays.
-size=$(convert "$work/reference.png" -format "%wx%h" info:)
 for _ in $(seq 40); do
     sleep 0.25
     kill -0 "$player" 2>/dev/null || { cat "$work/play.log"; echo "FAIL: the player ended early"; exit 1; }
-    DISPLAY="$display" import -window root "$work/screen.png" 2>/dev/null || continue
-    convert "$work/screen.png" -crop "$size+$at_x+$at_y" +repage "$work/mask.png" -alpha off \
-        -compose CopyOpacity -composite -background black -alpha remove "$work/actual.png"
-    differing=$(compare -metric AE "$work/actual.png" "$work/expected.png" null: 2>&1)
+    differing=$(differing_pixels "$at_x" "$at_y")
     if [ "$differing" = "0" ]; then
         echo "PASS: the character shows pixel for pixel at $at_x,$at_y"
         exit 0

@@ -39,21 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 201 299); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || skip "no free X display number"
-Xvfb "$display" -screen 0 ${width}x${height}x24 -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdpyinfo -display "$display" >/dev/null 2>&1 || skip "Xvfb did not start"
+. "$(dirname "$0")/xserver.sh"
+start_xvfb 201 299 ${width}x${height}
 
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -86,19 +73,13 @@ done
 
 # The owl in its rest pose where a first run places it.
 "$tool" render "$folder/Owl.acs" RestPose 0 -o "$work/reference.png" || fail "cannot render the owl"
-convert "$work/reference.png" -alpha extract -threshold 99% "$work/mask.png"
-convert "$work/reference.png" "$work/mask.png" -alpha off -compose CopyOpacity -composite \
-    -background black -alpha remove "$work/expected.png"
-size=$(convert "$work/reference.png" -format "%wx%h" info:)
+prepare_reference "$work/reference.png"
 x=$((width - 200))
 y=$((height - 200))
 seen=no
 for _ in $(seq 60); do
     sleep 0.2
-    import -display "$display" -window root "$work/screen.png" 2>/dev/null || continue
-    convert "$work/screen.png" -crop "$size+$x+$y" +repage "$work/mask.png" -alpha off \
-        -compose CopyOpacity -composite -background black -alpha remove "$work/actual.png"
-    differing=$(compare -metric AE "$work/actual.png" "$work/expected.png" null: 2>&1)
+    differing=$(differing_pixels "$x" "$y")
     [ "$differing" = "0" ] && { seen=yes; break; }
 done
 [ "$seen" = yes ] || fail "the owl's rest pose did not show at $x,$y ($differing pixels differ)"

@@ -1,6 +1,7 @@
 // The settings operations: first run, the stored current character, the greeting, the start
 // at login, per-character names and idle period, and the character's position.
 #include "Options.h"
+#include "QuietEngine.h"
 
 #include "Agent.h"
 #include "EngineOptions.h"
@@ -40,15 +41,6 @@ public:
     int selected = -1;
     QSize screen{1920, 1080};
 };
-
-agent::EngineOptions quietEngine()
-{
-    agent::EngineOptions options;
-    options.clock = std::make_shared<agent::ManualClock>();
-    options.random = [](int lo, int) { return lo; };
-    options.sound = false;
-    return options;
-}
 
 } // namespace
 
@@ -97,7 +89,7 @@ class OptionsTest : public QObject
         settings::SettingsStore store;
         settings::Autostart autostart;
         settings::Options options;
-        agent::Agent agent{quietEngine()};
+        agent::Agent agent{testsupport::quietEngine()};
     };
 
 private slots:
