@@ -38,6 +38,7 @@ Program::Program(const ProgramOptions& options, QObject* parent)
                                                            *m_options, *m_commandMenu, *m_form,
                                                            *m_config.waiter);
     m_form->setCommandMenu(m_commandMenu.get());
+    m_form2 = std::make_unique<ui::TForm2>(m_state, m_config.coin, m_form.get());
     m_timer1.setSingleShot(true);
     m_timer1.setInterval(500);
     connectEvents();
@@ -68,6 +69,7 @@ void Program::connectEvents()
     connect(&form, &ui::TForm1::greetingChanged, this, saveWhenStarted);
     connect(&form, &ui::TForm1::autostartClicked, this, saveWhenStarted);
     connect(&form, &ui::TForm1::helpClicked, this, &Program::openHelp);
+    connect(&form, &ui::TForm1::Button1Click, this, &Program::Button1Click);
     connect(&form, &ui::TForm1::creditClicked, this, [this] {
         m_form->AlphaBlendFadeOut();
         QDesktopServices::openUrl(QUrl(AuthorSite));
@@ -107,6 +109,7 @@ bool Program::FormCreate()
                                     "действие простаивающего помощника будет сбрасываться"),
                      QStringLiteral("Перейти на сайт автора программы\n\r") + AuthorSite);
     m_state.ProgramFolder = withoutTrailingSeparator(m_config.programFolder);
+    m_form->LoadHelpIcon();
 
     bool scanned = false;
     guarded([&] {
@@ -165,6 +168,20 @@ void Program::FormClose()
     if (characterLoaded())
         guarded([&] { m_appearance->UnloadCharacter(); });
     emit finished();
+}
+
+void Program::Button1Click()
+{
+    m_form2->showNames();
+    m_form2->move(m_form->geometry().center() - m_form2->rect().center());
+    m_form->AlphaBlendFadeOut();
+    m_form2->exec();
+    // Saved and shown again after a rename and after a cancel alike.
+    guarded([&] {
+        m_options->SaveOptions();
+        m_form->SetCaptions();
+    });
+    m_form->AlphaBlendFadeIn();
 }
 
 bool Program::characterLoaded() const

@@ -13,6 +13,7 @@
 #include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "TForm1.h"
+#include "TForm2.h"
 #include "Waiter.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ struct ProgramOptions
     agent::Agent* agent = nullptr;
     agent::Clock* clock = nullptr;
     behaviour::Waiter* waiter = nullptr;
+    std::function<int()> coin; // the rename remark's draw; empty: random
     bool watchSessionEnd = true;
 };
 
@@ -48,6 +50,7 @@ public:
 
     AssistantState& state() { return m_state; }
     ui::TForm1& form() { return *m_form; }
+    ui::TForm2& renameDialog() { return *m_form2; }
     const characters::Catalogue& catalogue() const { return m_catalogue; }
     behaviour::Appearance& appearance() { return *m_appearance; }
     behaviour::CommandMenu& commandMenu() { return *m_commandMenu; }
@@ -70,6 +73,7 @@ private:
     void Agent1Hide();
     void FormClose();
     void openHelp();
+    void Button1Click(); // the rename dialog
     bool characterLoaded() const;
 
     AssistantState m_state;
@@ -79,6 +83,7 @@ private:
     settings::SettingsStore m_store;
     settings::Autostart m_autostart;
     std::unique_ptr<ui::TForm1> m_form;
+    std::unique_ptr<ui::TForm2> m_form2;
     std::unique_ptr<settings::Options> m_options;
     std::unique_ptr<behaviour::CommandMenu> m_commandMenu;
     std::unique_ptr<behaviour::IdleWatchdog> m_watchdog;

@@ -27,6 +27,8 @@ CommandMenu::CommandMenu(app::AssistantState& state, const characters::Catalogue
 
 void CommandMenu::AddCommands()
 {
+    if (!m_state.Character)
+        return; // start-up failed before any character was loaded
     agent::Commands& commands = m_state.Character->Commands();
     commands.RemoveAll();
 

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,7 +87,6 @@ void TForm1::buildControls()
     BitBtn1 = new QToolButton(GroupBox2);
     BitBtn1->setGeometry(225, 19, 24, 24);
     BitBtn1->setToolTip(QStringLiteral("Открыть инструкцию по добавлению новых персонажей"));
-    BitBtn1->setIcon(QIcon(pictures::helpIcon()));
     connect(BitBtn1, &QToolButton::clicked, this, &TForm1::helpClicked);
 
     QGroupBox* GroupBox3 = groupBox(QString(), GroupBox2, {8, 48, 241, 41});
@@ -114,6 +114,7 @@ void TForm1::buildControls()
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->installEventFilter(this);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, &TForm1::greetingChanged);
+    buildGreetingMenu();
 
     Button2 = new QPushButton(QStringLiteral("Прогнать помощника с рабочего стола"), this);
     Button2->setGeometry(8, 272, 257, 33);
@@ -136,6 +137,41 @@ void TForm1::buildControls()
         close();
     });
     connect(this, &TForm1::windowShownChanged, tray, &TrayIcon::setWindowShown);
+}
+
+void TForm1::buildGreetingMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    using pictures::MenuImage;
+    PopupMenu1->addAction(pictures::menuImage(MenuImage::Paste),
+                          QStringLiteral("Вставить из буфера обмена"), RichEdit1,
+                          &QPlainTextEdit::paste);
+    PopupMenu1->addAction(pictures::menuImage(MenuImage::Copy),
+                          QStringLiteral("Копировать в буфер обмена"), RichEdit1,
+                          &QPlainTextEdit::copy);
+    PopupMenu1->addAction(pictures::menuImage(MenuImage::Cut),
+                          QStringLiteral("Вырезать в буфер обмена"), RichEdit1,
+                          &QPlainTextEdit::cut);
+    // The placeholder replaces the selection, or goes in at the caret.
+    PopupMenu1->addAction(QStringLiteral("Вставить имя в именительном падеже"), this,
+                          [this] { RichEdit1->insertPlainText(QStringLiteral("%ИМЯ-И%")); });
+    PopupMenu1->addAction(QStringLiteral("Вставить имя в винительном падеже"), this,
+                          [this] { RichEdit1->insertPlainText(QStringLiteral("%ИМЯ-В%")); });
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TForm1::LoadHelpIcon()
+{
+    QPixmap glyph(24, 24);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.drawPixmap(3, 3, pictures::helpIcon());
+    painter.end();
+    BitBtn1->setIcon(QIcon(glyph));
+    BitBtn1->setIconSize(glyph.size());
 }
 
 bool TForm1::autostartChecked() const

@@ -15,6 +15,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -52,6 +53,8 @@ public:
     void setWindowEnabled(bool enabled) override;
 
     void setCharacterNames(const QStringList& displayNames);
+    // Draws the help icon on the help button's 24 × 24 glyph.
+    void LoadHelpIcon();
     void setHints(const QString& periodHint, const QString& creditHint);
 
     // Hides the window to the tray, or shows it again.
@@ -74,7 +77,8 @@ public:
     QPlainTextEdit* RichEdit1 = nullptr;
     QPushButton* Button2 = nullptr;
     QLabel* Label2 = nullptr;
-    QTimer Timer2; // fading
+    QMenu* PopupMenu1 = nullptr; // the greeting editor's menu
+    QTimer Timer2;               // fading
 
 signals:
     void ComboBox1Change(int index);
@@ -96,6 +100,7 @@ protected:
 
 private:
     void buildControls();
+    void buildGreetingMenu();
     void fade(bool in);
     void Timer2Timer();
 

@@ -8,9 +8,13 @@
 #include "TestCharacters.h"
 #include "TestSupport.h"
 #include "TForm1.h"
+#include "TForm2.h"
 #include "Waiter.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -37,6 +41,7 @@ struct ProgramFixture
         options.clock = clock.get();
         options.waiter = &waiter;
         options.watchSessionEnd = false;
+        options.coin = [this] { return coin; };
         program = std::make_unique<app::Program>(options);
     }
     ~ProgramFixture() { app::setErrorReporter({}); }
@@ -46,6 +51,7 @@ struct ProgramFixture
     agent::Agent agent;
     behaviour::ManualClockWaiter waiter;
     QStringList messages;
+    int coin = 0;
     std::unique_ptr<app::Program> program;
 };
 
@@ -76,6 +82,8 @@ private slots:
     void dismissButtonSendsTheCharacterAwayAndEnds();
     void hideFromTheCharactersMenuEndsTheProgram();
     void hideDuringASwitchDoesNotEndTheProgram();
+    void renameUpdatesCaptionsAndTheCharacterAnswers_data();
+    void renameUpdatesCaptionsAndTheCharacterAnswers();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -240,6 +248,63 @@ void ProgramTest::hideDuringASwitchDoesNotEndTheProgram()
     QVERIFY(f.messages.isEmpty());
     f.clock->advance(1000);
     QVERIFY(f.program->state().Character->Visible());
+}
+
+void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("coin");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("rename, heads") << true << 0 << QStringLiteral("Я тоже хочу тебя переименовать!");
+    QTest::newRow("rename, tails") << true << 1 << QStringLiteral("А почему Филин?");
+    QTest::newRow("cancel") << false << 0 << QString();
+}
+
+void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
+{
+    QFETCH(bool, rename);
+    QFETCH(int, coin);
+    testsupport::IsolatedEnvironment env;
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\nWave|Разбудить %ИМЯ-В%\n");
+    ProgramFixture f(env);
+    f.coin = coin;
+    QVERIFY(f.program->FormCreate());
+    f.program->Timer1Timer();
+    const QString settings = QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
+    QFile::remove(settings);
+
+    ui::TForm2& dialog = f.program->renameDialog();
+    // Answered once the dialog is up (the window fades out first).
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, &dialog, [&] {
+        if (!dialog.isVisible())
+            return;
+        answer.stop();
+        QCOMPARE(dialog.Edit1->text(), QStringLiteral("Сова"));
+        dialog.Edit1->setText(QStringLiteral("Филин"));
+        dialog.Edit2->setText(QStringLiteral("Филина"));
+        QTest::mouseClick(rename ? dialog.Button1 : dialog.Button2, Qt::LeftButton);
+    });
+    answer.start();
+    emit f.program->form().Button1Click();
+
+    const app::AssistantState& state = f.program->state();
+    const QString accusative = rename ? QStringLiteral("Филина") : QStringLiteral("Сову");
+    QCOMPARE(state.NominativeName, rename ? QStringLiteral("Филин") : QStringLiteral("Сова"));
+    QCOMPARE(f.program->form().ComboBox1->itemText(0), state.NominativeName);
+    QCOMPARE(f.program->form().Button1->text(), QStringLiteral("Переименовать ") + accusative);
+    QCOMPARE(f.program->form().Button2->text(),
+             QStringLiteral("Прогнать ") + accusative + QStringLiteral(" с рабочего стола"));
+    QCOMPARE(state.Character->Commands().items()[0]->Caption, QStringLiteral("Разбудить ") + accusative);
+    QVERIFY(QFileInfo::exists(settings)); // saved after a cancel too
+    QCOMPARE(f.program->form().opacity(), 255);
+    QFETCH(QString, remark);
+    if (rename) {
+        QCOMPARE(state.LastRequest->kind(), agent::Request::Kind::Speak);
+        QCOMPARE(state.LastRequest->argument(), remark);
+    }
 }
 
 QTEST_MAIN(ProgramTest)
