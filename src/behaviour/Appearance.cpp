@@ -6,6 +6,17 @@
 
 namespace behaviour {
 
+namespace {
+
+// Whether `character` is still the one loaded under CharacterId.
+bool isLoaded(agent::Agent& agent, const agent::CharacterPtr& character)
+{
+    return agent.Characters().ids().contains(app::CharacterId) &&
+           agent.Characters().Character(app::CharacterId) == character;
+}
+
+} // namespace
+
 Appearance::Appearance(app::AssistantState& state, agent::Agent& agent,
                        const characters::Catalogue& catalogue, settings::Options& options,
                        CommandMenu& commandMenu, WindowHost& host, Waiter& waiter)
@@ -87,23 +98,33 @@ void Appearance::UnloadCharacter()
     // The engine keeps playing and its events keep arriving while we wait. Waiting for the
     // hide request itself, not only for the character to look hidden, also covers a character
     // whose appearance has not even begun yet. A departure that takes too long is cut short
-    // by unloading, which hides the character at once.
-    m_waiter.waitUntil([&] { return hide->finished() && !character->Visible(); }, DepartureTimeoutMs);
-    m_agent.Characters().Unload(app::CharacterId);
+    // by unloading, which hides the character at once. A handler run by the event loop meanwhile
+    // (the program closing during a switch) may have sent the character away already.
+    m_waiter.waitUntil(
+        [&] {
+            return !isLoaded(m_agent, character) || (hide->finished() && !character->Visible());
+        },
+        DepartureTimeoutMs);
+    if (isLoaded(m_agent, character))
+        m_agent.Characters().Unload(app::CharacterId);
 }
 
 void Appearance::SwitchTo(int index)
 {
-    if (index == m_state.CurrentIndex || index == -1)
+    // Once the program is closing, no other character comes.
+    if (index == m_state.CurrentIndex || index == -1 || m_state.CloseAllowed)
         return;
     m_host.setWindowEnabled(false);
     m_host.AlphaBlendFadeOut();
     m_state.Switching = true;
     try {
         UnloadCharacter();
-        m_state.CurrentIndex = index;
-        m_state.CurrentCharacter = m_catalogue.CharacterName.value(index);
-        LoadCharacter();
+        // The event loop ran during the departure: the program may have begun to close.
+        if (!m_state.CloseAllowed) {
+            m_state.CurrentIndex = index;
+            m_state.CurrentCharacter = m_catalogue.CharacterName.value(index);
+            LoadCharacter();
+        }
     } catch (...) {
         // A failed switch must not leave the window dimmed and disabled, nor the hide event
         // ignored for good; the error itself is shown by the caller's guard.

@@ -25,6 +25,24 @@ QByteArray utf8(const char* text)
     return QByteArray(text);
 }
 
+// Waits on the manual clock, but first runs `nested` once, as the event loop runs a handler
+// that arrives while a character departs (the tray's exit during a switch, for example).
+class ReentrantWaiter : public behaviour::Waiter
+{
+public:
+    explicit ReentrantWaiter(agent::ManualClock& clock) : m_inner(clock) {}
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs) override
+    {
+        if (auto run = std::exchange(nested, {}))
+            run();
+        return m_inner.waitUntil(done, timeoutMs);
+    }
+    std::function<void()> nested;
+
+private:
+    behaviour::ManualClockWaiter m_inner;
+};
+
 } // namespace
 
 class BehaviourTest : public QObject
@@ -47,6 +65,8 @@ private slots:
     void switchingToCurrentEntryDoesNothing();
     void switchingLoadsTheOtherCharacter();
     void failedSwitchRestoresTheWindow();
+    void closingDuringADeparture_data();
+    void closingDuringADeparture();
 
     void descriptionCheck_data();
     void descriptionCheck();
@@ -330,6 +350,49 @@ void BehaviourTest::failedSwitchRestoresTheWindow()
     QVERIFY(!f.state.Switching);
     QCOMPARE(f.window.calls.mid(f.window.calls.size() - 2),
              (QStringList{QStringLiteral("FadeIn"), QStringLiteral("Enable")}));
+}
+
+void BehaviourTest::closingDuringADeparture_data()
+{
+    QTest::addColumn<bool>("closeDuringSwitch"); // else: a switch chosen while closing
+    QTest::newRow("the program closes during a switch") << true;
+    QTest::newRow("a switch is chosen while the program closes") << false;
+}
+
+void BehaviourTest::closingDuringADeparture()
+{
+    QFETCH(bool, closeDuringSwitch);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
+    TestCharacterSpec cat = owl();
+    cat.englishName = QStringLiteral("Cat");
+    f.addCharacter(QStringLiteral("cat"), cat, utf8("Кошка|Кошку\nShow|Hide|RestPose\nWave\n"));
+    ReentrantWaiter waiter(*f.clock);
+    behaviour::Appearance appearance(f.state, f.agent, f.catalogue, f.options, f.commandMenu,
+                                     f.window, waiter);
+    f.state.CurrentCharacter = QStringLiteral("Owl");
+    appearance.LoadCharacter();
+    f.clock->advance(1000);
+
+    // What closing does with the character: closing is allowed, the character is sent away.
+    auto close = [&] {
+        f.state.CloseAllowed = true;
+        appearance.UnloadCharacter();
+    };
+    auto switchToCat = [&] { appearance.SwitchTo(1); };
+    waiter.nested = closeDuringSwitch ? std::function<void()>(close) : switchToCat;
+    if (closeDuringSwitch)
+        switchToCat();
+    else
+        close();
+
+    // Nothing is left loaded, no new character came, and the window is usable again.
+    QVERIFY(f.agent.Characters().ids().isEmpty());
+    QCOMPARE(f.state.CurrentIndex, 0);
+    QVERIFY(!f.state.Switching);
+    if (closeDuringSwitch)
+        QCOMPARE(f.window.calls.mid(f.window.calls.size() - 2),
+                 (QStringList{QStringLiteral("FadeIn"), QStringLiteral("Enable")}));
 }
 
 void BehaviourTest::watchdog_data()
