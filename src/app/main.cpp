@@ -23,7 +23,16 @@ int main(int argc, char* argv[])
     application.setProperty("applicationTitle", app::ApplicationTitle);
 
     app::setErrorReporter([](const QString& message) {
+        // Timers keep running under a message box: an error that repeats on every tick must
+        // not pile boxes on top of each other.
+        static bool showing = false;
+        if (showing) {
+            qWarning("%s", qUtf8Printable(message));
+            return;
+        }
+        showing = true;
         QMessageBox::critical(nullptr, app::ApplicationTitle, message);
+        showing = false;
     });
 
     agent::SystemClock clock;

@@ -132,10 +132,6 @@ void TForm1::buildControls()
     TrayIcon* tray = m_tray;
     connect(tray, &TrayIcon::toggleRequested, this, &TForm1::toggleWindow);
     connect(tray, &TrayIcon::siteRequested, this, &TForm1::creditClicked);
-    connect(tray, &TrayIcon::exitRequested, this, [this] {
-        m_state.CloseAllowed = true;
-        close();
-    });
     connect(this, &TForm1::windowShownChanged, tray, &TrayIcon::setWindowShown);
 }
 
