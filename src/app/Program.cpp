@@ -165,7 +165,7 @@ void Program::FormClose()
     m_timer1.stop();
     m_form->AlphaBlendFadeOut();
     // After a failed start-up or switch there may be no character to send away.
-    if (characterLoaded())
+    if (m_appearance->characterLoaded())
         guarded([&] { m_appearance->UnloadCharacter(); });
     emit finished();
 }
@@ -182,17 +182,6 @@ void Program::Button1Click()
         m_form->SetCaptions();
     });
     m_form->AlphaBlendFadeIn();
-}
-
-bool Program::characterLoaded() const
-{
-    if (!m_state.Character)
-        return false;
-    try {
-        return m_config.agent->Characters().Character(CharacterId) == m_state.Character;
-    } catch (const agent::AgentError&) {
-        return false;
-    }
 }
 
 void Program::openHelp()

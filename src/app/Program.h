@@ -74,7 +74,6 @@ private:
     void FormClose();
     void openHelp();
     void Button1Click(); // the rename dialog
-    bool characterLoaded() const;
 
     AssistantState m_state;
     ProgramOptions m_config;

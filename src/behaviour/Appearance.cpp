@@ -109,6 +109,11 @@ void Appearance::UnloadCharacter()
         m_agent.Characters().Unload(app::CharacterId);
 }
 
+bool Appearance::characterLoaded() const
+{
+    return m_state.Character && isLoaded(m_agent, m_state.Character);
+}
+
 void Appearance::SwitchTo(int index)
 {
     // Once the program is closing, no other character comes.

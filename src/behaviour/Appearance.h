@@ -29,6 +29,10 @@ public:
     // The chooser's change: departure, then appearance of entry `index`, window dimmed between.
     void SwitchTo(int index);
 
+    // Whether the character the state holds is still loaded (not after a failed start-up or
+    // switch, nor after it was sent away).
+    bool characterLoaded() const;
+
 private:
     QString filePath(const QString& suffix) const;
 
