@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$(dirname "$0")/xserver.sh"
-start_xvfb 87 199 800x600
+start_xvfb 800x600
 
 "$tool" render "$character" RestPose 0 -o "$work/reference.png" || exit 1
 prepare_reference "$work/reference.png"

@@ -40,7 +40,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$(dirname "$0")/xserver.sh"
-start_xvfb 201 299 ${width}x${height}
+start_xvfb ${width}x${height}
 
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"

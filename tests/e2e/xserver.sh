@@ -1,24 +1,23 @@
 # Shared by the end-to-end tests (sourced): a private X server, and comparing an area of the
 # screen with a composed frame. The caller defines skip() and keeps its files in $work.
 
-# start_xvfb FIRST LAST WIDTHxHEIGHT: starts Xvfb on the first free display number in
-# FIRST..LAST; sets $display and $server. Skips the test when no server can be had.
+# start_xvfb WIDTHxHEIGHT: starts Xvfb on a display number it finds free itself (no race with
+# other servers starting at the same time); sets $display and $server. Skips the test when no
+# server can be had.
 start_xvfb() {
-    display=""
-    for n in $(seq "$1" "$2"); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            display=":$n"
-            break
-        fi
-    done
-    [ -n "$display" ] || skip "no free X display number"
-    Xvfb "$display" -screen 0 "$3x24" -nolisten tcp </dev/null >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" </dev/null \
+        >"$work/xvfb.log" 2>&1 &
     server=$!
-    for _ in $(seq 50); do
-        xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+    display=""
+    for _ in $(seq 100); do
+        if [ -s "$work/display" ]; then
+            display=":$(head -n 1 "$work/display")"
+            xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+        fi
+        kill -0 "$server" 2>/dev/null || break
         sleep 0.1
     done
-    skip "Xvfb did not start"
+    skip "Xvfb did not start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
 }
 
 # prepare_reference REFERENCE.png: the reference's opaque pixels on black ($work/expected.png)
