@@ -58,9 +58,9 @@ struct ProgramFixture
 void addCharacter(const testsupport::IsolatedEnvironment& env, const QString& base,
                   const QString& name, const QByteArray& description)
 {
-    TestCharacterSpec spec;
-    spec.englishName = name;
-    QVERIFY(testsupport::writeTestCharacter(QDir(env.programFolder()).filePath(base + QStringLiteral(".acs")), spec));
+    TestCharacterSpec recipe;
+    recipe.englishName = name;
+    QVERIFY(testsupport::writeTestCharacter(QDir(env.programFolder()).filePath(base + QStringLiteral(".acs")), recipe));
     if (!description.isEmpty())
         QVERIFY(testsupport::writeBytes(QDir(env.programFolder()).filePath(base + QStringLiteral(".txt")), description));
 }

@@ -80,15 +80,15 @@ public:
 
     // Adds a character file (and, when given, its description file) to the program folder and
     // to the catalogue.
-    void addCharacter(const QString& fileBase, const TestCharacterSpec& spec,
+    void addCharacter(const QString& fileBase, const TestCharacterSpec& recipe,
                       const QByteArray& description = {}, bool withDescription = false)
     {
         const QDir folder(env.programFolder());
-        writeTestCharacter(folder.filePath(fileBase + QStringLiteral(".acs")), spec);
+        writeTestCharacter(folder.filePath(fileBase + QStringLiteral(".acs")), recipe);
         if (withDescription || !description.isEmpty())
             writeBytes(folder.filePath(fileBase + QStringLiteral(".txt")), description);
-        catalogue.DisplayName << spec.englishName;
-        catalogue.CharacterName << spec.englishName;
+        catalogue.DisplayName << recipe.englishName;
+        catalogue.CharacterName << recipe.englishName;
         catalogue.FileBase << fileBase;
     }
 

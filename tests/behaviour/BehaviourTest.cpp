@@ -13,11 +13,11 @@ namespace {
 
 TestCharacterSpec owl()
 {
-    TestCharacterSpec spec;
-    spec.englishName = QStringLiteral("Owl");
-    spec.animations = {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("RestPose"),
+    TestCharacterSpec recipe;
+    recipe.englishName = QStringLiteral("Owl");
+    recipe.animations = {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("RestPose"),
                        QStringLiteral("Wave"), QStringLiteral("Greet")};
-    return spec;
+    return recipe;
 }
 
 QByteArray utf8(const char* text)
@@ -165,9 +165,9 @@ void BehaviourTest::departurePlaysHideAnimationAndUnloads()
 void BehaviourTest::departureIsBoundedWhenTheCharacterNeverHides()
 {
     BehaviourFixture f;
-    TestCharacterSpec spec = owl();
-    spec.frameDuration = 6000; // each frame of the departure lasts a minute
-    f.addCharacter(QStringLiteral("owl"), spec, utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
+    TestCharacterSpec recipe = owl();
+    recipe.frameDuration = 6000; // each frame of the departure lasts a minute
+    f.addCharacter(QStringLiteral("owl"), recipe, utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
     f.appearance.LoadCharacter();
     const int64_t before = f.clock->now();

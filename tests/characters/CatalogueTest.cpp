@@ -31,9 +31,9 @@ struct Fixture
 
     bool addCharacter(const QString& fileName, const QString& characterName)
     {
-        testsupport::TestCharacterSpec spec;
-        spec.englishName = characterName;
-        return testsupport::writeTestCharacter(path(fileName), spec);
+        testsupport::TestCharacterSpec recipe;
+        recipe.englishName = characterName;
+        return testsupport::writeTestCharacter(path(fileName), recipe);
     }
 
     Catalogue scan() { return characters::ScanCharacterFiles(state, agent, store); }

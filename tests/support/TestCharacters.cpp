@@ -14,7 +14,7 @@ std::u16string u16(const QString& s)
 }
 } // namespace
 
-bool writeTestCharacter(const QString& path, const TestCharacterSpec& spec)
+bool writeTestCharacter(const QString& path, const TestCharacterSpec& recipe)
 {
     acs::CharacterData c;
     c.info.width = 16;
@@ -27,10 +27,10 @@ bool writeTestCharacter(const QString& path, const TestCharacterSpec& spec)
     c.info.palette.resize(256);
     for (int i = 0; i < 256; ++i)
         c.info.palette[i] = acs::Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
-    c.info.localized.push_back({0x0409, u16(spec.englishName), u"A test character", {}});
-    if (!spec.russianName.isEmpty())
-        c.info.localized.push_back({0x0419, u16(spec.russianName), u"Проверочный", {}});
-    for (const auto& [state, animations] : spec.states) {
+    c.info.localized.push_back({0x0409, u16(recipe.englishName), u"A test character", {}});
+    if (!recipe.russianName.isEmpty())
+        c.info.localized.push_back({0x0419, u16(recipe.russianName), u"Проверочный", {}});
+    for (const auto& [state, animations] : recipe.states) {
         acs::State s{u16(state), {}};
         for (const QString& a : animations)
             s.animations.push_back(u16(a));
@@ -42,14 +42,14 @@ bool writeTestCharacter(const QString& path, const TestCharacterSpec& spec)
     acs::Image half{true, 8, 8, std::vector<uint8_t>(64, 9), {}};
     c.images = {full, half};
 
-    for (const QString& name : spec.animations) {
+    for (const QString& name : recipe.animations) {
         acs::Animation a;
         a.name = u16(name);
         a.transition = acs::Transition::None;
-        for (int f = 0; f < spec.framesPerAnimation; ++f) {
+        for (int f = 0; f < recipe.framesPerAnimation; ++f) {
             acs::Frame frame;
             frame.images.push_back({uint32_t(f % 2), 0, 0});
-            frame.duration = uint16_t(spec.frameDuration);
+            frame.duration = uint16_t(recipe.frameDuration);
             a.frames.push_back(std::move(frame));
         }
         c.animations.push_back(std::move(a));

@@ -90,9 +90,9 @@ acs::CharacterData buildOwl()
     // Draw everything first: the palette is chosen from all pictures at once.
     std::vector<std::vector<DrawnFrame>> drawn;
     Palette palette;
-    for (const AnimationSpec& spec : specs) {
+    for (const AnimationSpec& recipe : specs) {
         auto& frames = drawn.emplace_back();
-        for (const FrameSpec& frame : spec.frames) {
+        for (const FrameSpec& frame : recipe.frames) {
             DrawnFrame d{paintPose(frame.pose), std::nullopt, std::nullopt};
             for (const Sprite& sprite : d.drawing.top) {
                 palette.collect(sprite.image);
@@ -122,13 +122,13 @@ acs::CharacterData buildOwl()
     ImageStore store;
     FrameCutter cutter(store);
     for (size_t a = 0; a < specs.size(); ++a) {
-        const AnimationSpec& spec = specs[a];
+        const AnimationSpec& recipe = specs[a];
         acs::Animation animation;
-        animation.name = text(spec.name.c_str());
-        animation.transition = static_cast<acs::Transition>(spec.transition);
-        animation.returnAnimation = text(spec.returnAnimation.c_str());
-        for (size_t f = 0; f < spec.frames.size(); ++f) {
-            const FrameSpec& frameSpec = spec.frames[f];
+        animation.name = text(recipe.name.c_str());
+        animation.transition = static_cast<acs::Transition>(recipe.transition);
+        animation.returnAnimation = text(recipe.returnAnimation.c_str());
+        for (size_t f = 0; f < recipe.frames.size(); ++f) {
+            const FrameSpec& frameSpec = recipe.frames[f];
             const DrawnFrame& d = drawn[a][f];
             // Top first: props, wings, face parts, the body, the branch.
             std::vector<Placed> placed;
