@@ -51,11 +51,6 @@ public:
     AssistantState& state() { return m_state; }
     ui::TForm1& form() { return *m_form; }
     ui::TForm2& renameDialog() { return *m_form2; }
-    const characters::Catalogue& catalogue() const { return m_catalogue; }
-    behaviour::Appearance& appearance() { return *m_appearance; }
-    behaviour::CommandMenu& commandMenu() { return *m_commandMenu; }
-    behaviour::IdleWatchdog& watchdog() { return *m_watchdog; }
-    settings::Options& options() { return *m_options; }
     QTimer& timer1() { return m_timer1; }
 
     // The dismiss button and the tray's last item: closing is allowed from now on.

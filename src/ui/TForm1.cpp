@@ -129,10 +129,9 @@ void TForm1::buildControls()
     Label2->installEventFilter(this);
 
     m_tray = new TrayIcon(this);
-    TrayIcon* tray = m_tray;
-    connect(tray, &TrayIcon::toggleRequested, this, &TForm1::toggleWindow);
-    connect(tray, &TrayIcon::siteRequested, this, &TForm1::creditClicked);
-    connect(this, &TForm1::windowShownChanged, tray, &TrayIcon::setWindowShown);
+    connect(m_tray, &TrayIcon::toggleRequested, this, &TForm1::toggleWindow);
+    connect(m_tray, &TrayIcon::siteRequested, this, &TForm1::creditClicked);
+    connect(this, &TForm1::windowShownChanged, m_tray, &TrayIcon::setWindowShown);
 }
 
 void TForm1::buildGreetingMenu()
