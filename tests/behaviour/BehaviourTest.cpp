@@ -25,6 +25,14 @@ QByteArray utf8(const char* text)
     return QByteArray(text);
 }
 
+// The owl with names, animations and one command, loaded and on its way onto the desktop.
+void loadOwl(BehaviourFixture& f)
+{
+    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
+    f.state.CurrentCharacter = QStringLiteral("Owl");
+    f.appearance.LoadCharacter();
+}
+
 // Waits on the manual clock, but first runs `nested` once, as the event loop runs a handler
 // that arrives while a character departs (the tray's exit during a switch, for example).
 class ReentrantWaiter : public behaviour::Waiter
@@ -150,9 +158,7 @@ void BehaviourTest::descriptionNamesReplaceStoredOnes()
 void BehaviourTest::departurePlaysHideAnimationAndUnloads()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    loadOwl(f);
     f.requests.clear();
     agent::CharacterPtr character = f.state.Character;
 
@@ -220,9 +226,7 @@ void BehaviourTest::scripts()
 {
     QFETCH(QString, script);
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    loadOwl(f);
     f.clock->advance(5000);
     f.requests.clear();
 
@@ -234,9 +238,7 @@ void BehaviourTest::scripts()
 void BehaviourTest::waitTokenDelaysTheRestOfTheScript()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    loadOwl(f);
     f.requests.clear();
 
     f.commandMenu.Agent1Command(std::make_shared<agent::UserInput>(
@@ -251,9 +253,7 @@ void BehaviourTest::waitTokenDelaysTheRestOfTheScript()
 void BehaviourTest::newCommandCancelsAWaitingScript()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    loadOwl(f);
     f.requests.clear();
 
     f.commandMenu.Agent1Command(std::make_shared<agent::UserInput>(
@@ -293,9 +293,7 @@ void BehaviourTest::captionsSubstituteNames()
 void BehaviourTest::switchingToCurrentEntryDoesNothing()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    loadOwl(f);
     f.clock->advance(1000);
     f.window.calls.clear();
     f.appearance.SwitchTo(0);
@@ -418,9 +416,7 @@ void BehaviourTest::watchdog()
     QFETCH(int, ticks);
 
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    loadOwl(f);
     f.requests.clear();
     f.state.RestAnimation = rest;
     f.state.Started = started;
