@@ -117,12 +117,24 @@ void BM_GenieLoadForName(benchmark::State& state)
 }
 BENCHMARK(BM_GenieLoadForName)->Unit(benchmark::kMicrosecond);
 
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform cannot raise windows and says so each time a character appears;
+// that would bury the figures.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1StringView("does not support raise()")))
+        return;
+    g_defaultHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_defaultHandler = qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
