@@ -3,14 +3,13 @@
 
 #include "CharacterFile.h"
 #include "DescriptionFile.h"
+#include "SoundPlayer.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QTest>
 #include <algorithm>
-#include <cstring>
 #include <set>
-#include <sndfile.h>
 
 namespace {
 
@@ -24,64 +23,10 @@ std::u16string u16(const QString& text)
     return text.toStdU16String();
 }
 
-// libsndfile reading from memory: the sound decodes when it yields samples.
-struct MemoryFile
+// The format tag of a canonical WAVE file (the generator writes "fmt " right after the header).
+uint16_t waveFormatTag(const std::vector<uint8_t>& wave)
 {
-    const std::vector<uint8_t>& bytes;
-    sf_count_t position = 0;
-};
-
-sf_count_t memoryLength(void* user)
-{
-    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
-}
-
-sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
-{
-    auto* file = static_cast<MemoryFile*>(user);
-    const auto size = static_cast<sf_count_t>(file->bytes.size());
-    sf_count_t target = offset;
-    if (whence == SEEK_CUR)
-        target += file->position;
-    else if (whence == SEEK_END)
-        target += size;
-    file->position = std::clamp<sf_count_t>(target, 0, size);
-    return file->position;
-}
-
-sf_count_t memoryRead(void* out, sf_count_t count, void* user)
-{
-    auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t left = static_cast<sf_count_t>(file->bytes.size()) - file->position;
-    const sf_count_t n = std::min(count, left);
-    std::memcpy(out, file->bytes.data() + file->position, static_cast<size_t>(n));
-    file->position += n;
-    return n;
-}
-
-sf_count_t memoryWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t memoryTell(void* user)
-{
-    return static_cast<MemoryFile*>(user)->position;
-}
-
-sf_count_t decodedFrames(const std::vector<uint8_t>& wave, int& format)
-{
-    MemoryFile file{wave};
-    SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (sound == nullptr)
-        return -1;
-    std::vector<short> samples(static_cast<size_t>(info.frames * info.channels));
-    const sf_count_t read = sf_readf_short(sound, samples.data(), info.frames);
-    format = info.format & SF_FORMAT_SUBMASK;
-    sf_close(sound);
-    return read;
+    return wave.size() >= 22 ? static_cast<uint16_t>(wave[20] | wave[21] << 8) : 0;
 }
 
 } // namespace
@@ -148,9 +93,10 @@ private slots:
         QVERIFY(m_data.sounds.size() >= 2);
         bool adpcm = false;
         for (size_t i = 0; i < m_data.sounds.size(); ++i) {
-            int format = 0;
-            QVERIFY2(decodedFrames(m_data.sounds[i], format) > 100, qPrintable(QString::number(i)));
-            adpcm = adpcm || format == SF_FORMAT_MS_ADPCM;
+            // Decoded as the engine decodes it, to 16-bit samples.
+            const agent::DecodedSoundPtr sound = agent::decodeWave(m_data.sounds[i]);
+            QVERIFY2(sound && sound->frames() > 100, qPrintable(QString::number(i)));
+            adpcm = adpcm || waveFormatTag(m_data.sounds[i]) == 2; // Microsoft ADPCM
         }
         QVERIFY(adpcm);
     }
