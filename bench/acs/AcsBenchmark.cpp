@@ -1,9 +1,9 @@
 // Character file benchmarks on the real characters: decompression against zlib's inflate on
 // the same decoded bytes, opening for the name only, decoding every image, composing a frame.
 
-#include "CharacterFile.h"
-#include "Composer.h"
-#include "Compression.h"
+#include "acs/CharacterFile.h"
+#include "acs/Composer.h"
+#include "acs/Compression.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

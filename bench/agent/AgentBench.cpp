@@ -2,10 +2,10 @@
 // full path (player, image decoding, composing, window), time from Load to the first frame on
 // screen, and peak memory. Runs on the offscreen Qt platform with a manual clock.
 
-#include "Agent.h"
-#include "CharacterEngine.h"
-#include "EngineOptions.h"
-#include "FrameCache.h"
+#include "agent/Agent.h"
+#include "agent/CharacterEngine.h"
+#include "agent/EngineOptions.h"
+#include "agent/FrameCache.h"
 
 #include <QApplication>
 #include <QDir>

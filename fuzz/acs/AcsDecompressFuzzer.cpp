@@ -1,8 +1,8 @@
 // Fuzz target: the decompressor. The first two bytes choose the output size; the rest is the
 // compressed stream. Whatever decodes must re-encode and decode to the same bytes.
 
-#include "Compression.h"
-#include "Error.h"
+#include "acs/Compression.h"
+#include "acs/Error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // every frame composed with and without each mouth overlay, every sound. Only acs::Error may
 // come out.
 
-#include "CharacterFile.h"
-#include "Composer.h"
+#include "acs/CharacterFile.h"
+#include "acs/Composer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // writer (raw and compressed, with and without the optional parts) and compressed streams.
 //   acs_make_corpus FUZZ_CORPUS_DIR
 
-#include "Compression.h"
+#include "acs/Compression.h"
 #include "SampleCharacter.h"
-#include "Writer.h"
+#include "acs/Writer.h"
 
 #include <algorithm>
 #include <cstdio>

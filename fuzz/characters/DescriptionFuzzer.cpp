@@ -1,6 +1,6 @@
 // Arbitrary bytes as a description file: decoding, both ways of splitting lines, and the field
 // rules on every line.
-#include "DescriptionFile.h"
+#include "characters/DescriptionFile.h"
 
 #include <cstddef>
 #include <cstdint>

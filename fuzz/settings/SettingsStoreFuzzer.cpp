@@ -1,6 +1,6 @@
 // Arbitrary bytes as a settings file: parsing, reading every value, and writing the result
 // back, which must read the same again.
-#include "SettingsDocument.h"
+#include "settings/SettingsDocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "BlockReader.h"
+#include "acs/BlockReader.h"
 
 namespace acs {
 

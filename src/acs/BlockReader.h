@@ -3,8 +3,8 @@
 // inside the block; a read past its end throws an acs::Error naming the block and the file
 // offset of the problem.
 
-#include "Error.h"
-#include "Types.h"
+#include "acs/Error.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "ByteSource.h"
+#include "acs/ByteSource.h"
 
-#include "Error.h"
+#include "acs/Error.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Little-endian output for the writer and the region encoder.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <span>

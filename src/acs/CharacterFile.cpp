@@ -1,9 +1,9 @@
-#include "CharacterFile.h"
+#include "acs/CharacterFile.h"
 
-#include "BlockReader.h"
-#include "ByteSource.h"
-#include "Compression.h"
-#include "Region.h"
+#include "acs/BlockReader.h"
+#include "acs/ByteSource.h"
+#include "acs/Compression.h"
+#include "acs/Region.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // animation names, image and sound locators); animation records, pixels and sounds are read
 // when asked for, so reading a character's name never touches image data.
 
-#include "Error.h"
-#include "Types.h"
+#include "acs/Error.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <filesystem>

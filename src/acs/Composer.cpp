@@ -1,4 +1,4 @@
-#include "Composer.h"
+#include "acs/Composer.h"
 
 #include <algorithm>
 #include <array>

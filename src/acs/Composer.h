@@ -1,7 +1,7 @@
 #pragma once
 // Drawing a frame: palette indices on a character-sized canvas, then colours.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // Encoder of the bit-level LZ77 scheme: hash chains over three-byte prefixes, one step of lazy
 // matching, and a bit cost model that takes a copy only when it is cheaper than literals.
 
-#include "Compression.h"
+#include "acs/Compression.h"
 
 #include <algorithm>
 #include <cstring>

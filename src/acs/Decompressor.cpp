@@ -2,8 +2,8 @@
 // while the input lasts; past the end it fills with 1-bits, which can only end the stream.
 // Every copy is checked against the bytes written and the room left before it happens.
 
-#include "Compression.h"
-#include "Error.h"
+#include "acs/Compression.h"
+#include "acs/Error.h"
 
 #include <bit>
 #include <cstring>

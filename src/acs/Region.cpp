@@ -1,8 +1,8 @@
-#include "Region.h"
+#include "acs/Region.h"
 
-#include "BlockReader.h"
-#include "ByteWriter.h"
-#include "Writer.h"
+#include "acs/BlockReader.h"
+#include "acs/ByteWriter.h"
+#include "acs/Writer.h"
 
 #include <algorithm>
 #include <limits>

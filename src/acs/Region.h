@@ -1,7 +1,7 @@
 #pragma once
 // Windows regions (RGNDATA) as stored after each image: decoding into rectangles and encoding.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 // Text helpers: localized field choice, ASCII case folding and UTF-16/UTF-8 conversion.
 
-#include "CharacterFile.h"
+#include "acs/CharacterFile.h"
 
 namespace acs {
 namespace {

@@ -1,10 +1,10 @@
-#include "Writer.h"
+#include "acs/Writer.h"
 
-#include "ByteWriter.h"
-#include "CharacterFile.h"
-#include "Compression.h"
-#include "Error.h"
-#include "Region.h"
+#include "acs/ByteWriter.h"
+#include "acs/CharacterFile.h"
+#include "acs/Compression.h"
+#include "acs/Error.h"
+#include "acs/Region.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 // Writing a complete, valid character file from an in-memory character.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "Agent.h"
+#include "agent/Agent.h"
 
-#include "CharacterEngine.h"
-#include "Engine.h"
+#include "agent/CharacterEngine.h"
+#include "agent/Engine.h"
 
 #include <QFileInfo>
 

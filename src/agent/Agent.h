@@ -3,7 +3,7 @@
 // control's own interface (Characters.Load, Character.Play, Commands.Add, ...). Every call
 // returns at once; requests run later, in order, on the UI thread. Failures throw AgentError.
 
-#include "AgentError.h"
+#include "agent/AgentError.h"
 
 #include <QObject>
 #include <QString>

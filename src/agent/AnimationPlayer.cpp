@@ -1,4 +1,4 @@
-#include "AnimationPlayer.h"
+#include "agent/AnimationPlayer.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 // frame n, -2: the next frame, -1: end), which brings the character back to its neutral pose.
 // Once an animation leaves, it keeps leaving until it ends.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <cstddef>
 #include <functional>

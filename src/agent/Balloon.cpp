@@ -1,6 +1,6 @@
-#include "Balloon.h"
+#include "agent/Balloon.h"
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

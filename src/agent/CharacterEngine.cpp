@@ -1,7 +1,7 @@
-#include "CharacterEngine.h"
+#include "agent/CharacterEngine.h"
 
-#include "CharacterWindow.h"
-#include "Engine.h"
+#include "agent/CharacterWindow.h"
+#include "agent/Engine.h"
 
 #include <QMenu>
 #include <algorithm>

@@ -9,14 +9,14 @@
 // Fast play a SHOWING / HIDING state animation. Speak shows the balloon and moves the mouth.
 // With nothing queued, a visible character idles.
 
-#include "Agent.h"
-#include "AnimationPlayer.h"
-#include "Balloon.h"
-#include "CharacterFile.h"
-#include "Clock.h"
-#include "FrameCache.h"
-#include "SoundPlayer.h"
-#include "Speech.h"
+#include "agent/Agent.h"
+#include "agent/AnimationPlayer.h"
+#include "agent/Balloon.h"
+#include "acs/CharacterFile.h"
+#include "agent/Clock.h"
+#include "agent/FrameCache.h"
+#include "agent/SoundPlayer.h"
+#include "agent/Speech.h"
 
 #include <QObject>
 #include <deque>

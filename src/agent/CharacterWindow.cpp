@@ -1,4 +1,4 @@
-#include "CharacterWindow.h"
+#include "agent/CharacterWindow.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // that never takes the keyboard focus. It takes the mouse only on opaque pixels; a left drag
 // moves it, a double-click and the right button are reported to the engine.
 
-#include "FrameCache.h"
+#include "agent/FrameCache.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "agent/Clock.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "agent/Engine.h"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 // What all characters of one control share: the options (clock, random source, language)
 // and the sound output.
 
-#include "EngineOptions.h"
-#include "SoundPlayer.h"
+#include "agent/EngineOptions.h"
+#include "agent/SoundPlayer.h"
 
 #include <cstdint>
 

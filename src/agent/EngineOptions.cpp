@@ -1,4 +1,4 @@
-#include "EngineOptions.h"
+#include "agent/EngineOptions.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Everything the engine takes from outside: time, chance, language and a few delays. The
 // program uses the defaults; tests pass a ManualClock, a fixed random source and no sound.
 
-#include "Clock.h"
+#include "agent/Clock.h"
 
 #include <cstdint>
 #include <functional>

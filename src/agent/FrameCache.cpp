@@ -1,7 +1,7 @@
-#include "FrameCache.h"
+#include "agent/FrameCache.h"
 
-#include "CharacterFile.h"
-#include "Composer.h"
+#include "acs/CharacterFile.h"
+#include "acs/Composer.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "SoundPlayer.h"
+#include "agent/SoundPlayer.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

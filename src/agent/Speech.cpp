@@ -1,6 +1,6 @@
-#include "Speech.h"
+#include "agent/Speech.h"
 
-#include "EngineOptions.h"
+#include "agent/EngineOptions.h"
 
 #include <algorithm>
 

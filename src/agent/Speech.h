@@ -1,7 +1,7 @@
 #pragma once
 // Pacing of spoken text: the words one after another, each with its time and mouth shape.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <QString>
 #include <cstdint>

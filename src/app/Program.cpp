@@ -1,8 +1,8 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "ErrorGuard.h"
-#include "SessionEnd.h"
-#include "TrayIcon.h"
+#include "core/ErrorGuard.h"
+#include "app/SessionEnd.h"
+#include "ui/TrayIcon.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -27,20 +27,20 @@ QString withoutTrailingSeparator(const QString& folder)
 
 Program::Program(const ProgramOptions& options, QObject* parent)
     : QObject(parent), m_config(options), m_instance(CharacterId),
-      m_form(std::make_unique<ui::TForm1>(m_state))
+      m_form(std::make_unique<ui::SettingsWindow>(m_state))
 {
     m_options = std::make_unique<settings::Options>(m_state, m_catalogue, *m_form, m_store,
                                                     m_autostart, m_config.executablePath);
     m_commandMenu = std::make_unique<behaviour::CommandMenu>(m_state, m_catalogue, *m_config.clock);
     m_watchdog = std::make_unique<behaviour::IdleWatchdog>(
-        m_state, [this] { m_options->SaveOptions(); }, this);
+        m_state, [this] { m_options->save(); }, this);
     m_appearance = std::make_unique<behaviour::Appearance>(m_state, *m_config.agent, m_catalogue,
                                                            *m_options, *m_commandMenu, *m_form,
                                                            *m_config.waiter);
     m_form->setCommandMenu(m_commandMenu.get());
-    m_form2 = std::make_unique<ui::TForm2>(m_state, m_config.coin, m_form.get());
-    m_timer1.setSingleShot(true);
-    m_timer1.setInterval(500);
+    m_renameDialog = std::make_unique<ui::RenameDialog>(m_state, m_config.coin, m_form.get());
+    m_startupTimer.setSingleShot(true);
+    m_startupTimer.setInterval(500);
     connectEvents();
 }
 
@@ -48,59 +48,59 @@ Program::~Program() = default;
 
 void Program::connectEvents()
 {
-    ui::TForm1& form = *m_form;
+    ui::SettingsWindow& form = *m_form;
     form.setCloseGate([this] { return m_state.CloseAllowed; });
-    connect(&form, &ui::TForm1::FormClose, this, &Program::FormClose);
-    connect(&form, &ui::TForm1::Button2Click, this, &Program::Button2Click);
-    connect(&form.tray(), &ui::TrayIcon::exitRequested, this, &Program::ExitClick);
-    connect(&form, &ui::TForm1::ComboBox1Change, this,
-            [this](int index) { guarded([&] { m_appearance->SwitchTo(index); }); });
-    connect(&form, &ui::TForm1::Edit1Change, this, [this](const QString& text) {
+    connect(&form, &ui::SettingsWindow::closing, this, &Program::onClosing);
+    connect(&form, &ui::SettingsWindow::dismiss, this, &Program::dismiss);
+    connect(&form.tray(), &ui::TrayIcon::exitRequested, this, &Program::dismiss);
+    connect(&form, &ui::SettingsWindow::characterChosen, this,
+            [this](int index) { guarded([&] { m_appearance->switchTo(index); }); });
+    connect(&form, &ui::SettingsWindow::idlePeriodEdited, this, [this](const QString& text) {
         guarded([&] {
-            const QString corrected = m_watchdog->Edit1Change(text);
+            const QString corrected = m_watchdog->idlePeriodEdited(text);
             if (corrected != text)
                 m_form->setPeriodText(corrected);
         });
     });
     auto saveWhenStarted = [this] {
         if (m_state.Started)
-            guarded([&] { m_options->SaveOptions(); });
+            guarded([&] { m_options->save(); });
     };
-    connect(&form, &ui::TForm1::greetingChanged, this, saveWhenStarted);
-    connect(&form, &ui::TForm1::autostartClicked, this, saveWhenStarted);
-    connect(&form, &ui::TForm1::helpClicked, this, &Program::openHelp);
-    connect(&form, &ui::TForm1::Button1Click, this, &Program::Button1Click);
-    connect(&form, &ui::TForm1::creditClicked, this, [this] {
-        m_form->AlphaBlendFadeOut();
+    connect(&form, &ui::SettingsWindow::greetingChanged, this, saveWhenStarted);
+    connect(&form, &ui::SettingsWindow::autostartClicked, this, saveWhenStarted);
+    connect(&form, &ui::SettingsWindow::helpClicked, this, &Program::openHelp);
+    connect(&form, &ui::SettingsWindow::renameRequested, this, &Program::openRenameDialog);
+    connect(&form, &ui::SettingsWindow::creditClicked, this, [this] {
+        m_form->fadeOut();
         QDesktopServices::openUrl(QUrl(AuthorSite));
-        m_form->AlphaBlendFadeIn();
+        m_form->fadeIn();
     });
-    connect(&m_timer1, &QTimer::timeout, this, &Program::Timer1Timer);
+    connect(&m_startupTimer, &QTimer::timeout, this, &Program::tick);
 
     agent::Agent& agent = *m_config.agent;
     connect(&agent, &agent::Agent::Command, this, [this](const agent::UserInputPtr& input) {
-        guarded([&] { m_commandMenu->Agent1Command(input); });
+        guarded([&] { m_commandMenu->runCommand(input); });
     });
-    connect(&agent, &agent::Agent::Hide, this, &Program::Agent1Hide);
+    connect(&agent, &agent::Agent::Hide, this, &Program::onCharacterHidden);
     connect(&agent, &agent::Agent::DblClick, this, [this](const QString&, int button) {
         if (button == 1)
             m_form->toggleWindow();
     });
     connect(&agent, &agent::Agent::DragComplete, this,
-            [this] { guarded([&] { m_options->SavePosition(); }); });
+            [this] { guarded([&] { m_options->savePosition(); }); });
 
     if (m_config.watchSessionEnd) {
         m_sessionEnd = std::make_unique<SessionEnd>();
         // The session is ending: close as the dismiss button does, agreeing to end, and leave
         // every event loop, also one of a message box still waiting for an answer.
         connect(m_sessionEnd.get(), &SessionEnd::ending, this, [this] {
-            Button2Click();
+            dismiss();
             QCoreApplication::exit(0);
         });
     }
 }
 
-bool Program::FormCreate()
+bool Program::start()
 {
     if (!m_instance.acquire())
         return false;
@@ -109,11 +109,11 @@ bool Program::FormCreate()
                                     "действие простаивающего помощника будет сбрасываться"),
                      QStringLiteral("Перейти на сайт автора программы\n\r") + AuthorSite);
     m_state.ProgramFolder = withoutTrailingSeparator(m_config.programFolder);
-    m_form->LoadHelpIcon();
+    m_form->loadHelpIcon();
 
     bool scanned = false;
     guarded([&] {
-        m_catalogue = characters::ScanCharacterFiles(m_state, *m_config.agent, m_store);
+        m_catalogue = characters::scanCharacterFiles(m_state, *m_config.agent, m_store);
         scanned = true;
     });
     m_form->setCharacterNames(m_catalogue.DisplayName);
@@ -123,19 +123,19 @@ bool Program::FormCreate()
     }
     if (scanned) {
         guarded([&] {
-            m_options->LoadOptions();
-            m_appearance->LoadCharacter();
-            m_timer1.start();
+            m_options->loadProgramSettings();
+            m_appearance->loadCharacter();
+            m_startupTimer.start();
         });
     }
     m_form->show();
     return true;
 }
 
-void Program::Timer1Timer()
+void Program::tick()
 {
     if (m_state.HideOnFirstTick) {
-        m_form->WindowToIcon();
+        m_form->hideToTray();
         m_state.HideOnFirstTick = false;
         m_state.Started = true;
         m_watchdog->startCounting();
@@ -143,13 +143,13 @@ void Program::Timer1Timer()
     m_form->tray().add();
 }
 
-void Program::Button2Click()
+void Program::dismiss()
 {
     m_state.CloseAllowed = true;
     m_form->close();
 }
 
-void Program::Agent1Hide()
+void Program::onCharacterHidden()
 {
     if (m_state.Switching)
         return;
@@ -160,35 +160,35 @@ void Program::Agent1Hide()
     m_state.Switching = false;
 }
 
-void Program::FormClose()
+void Program::onClosing()
 {
-    m_timer1.stop();
-    m_form->AlphaBlendFadeOut();
+    m_startupTimer.stop();
+    m_form->fadeOut();
     // After a failed start-up or switch there may be no character to send away.
     if (m_appearance->characterLoaded())
-        guarded([&] { m_appearance->UnloadCharacter(); });
+        guarded([&] { m_appearance->sendAway(); });
     emit finished();
 }
 
-void Program::Button1Click()
+void Program::openRenameDialog()
 {
-    m_form2->showNames();
-    m_form2->move(m_form->geometry().center() - m_form2->rect().center());
-    m_form->AlphaBlendFadeOut();
-    m_form2->exec();
+    m_renameDialog->showNames();
+    m_renameDialog->move(m_form->geometry().center() - m_renameDialog->rect().center());
+    m_form->fadeOut();
+    m_renameDialog->exec();
     // Saved and shown again after a rename and after a cancel alike.
     guarded([&] {
-        m_options->SaveOptions();
-        m_form->SetCaptions();
+        m_options->save();
+        m_form->updateCaptions();
     });
-    m_form->AlphaBlendFadeIn();
+    m_form->fadeIn();
 }
 
 void Program::openHelp()
 {
-    m_form->AlphaBlendFadeOut();
+    m_form->fadeOut();
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.ProgramFolder + QStringLiteral("/Help.htm")));
-    m_form->AlphaBlendFadeIn();
+    m_form->fadeIn();
 }
 
 } // namespace app

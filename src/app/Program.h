@@ -3,18 +3,18 @@
 // the program ends. It owns the shared state, the engine and the parts of the program, and
 // connects the settings window's events to them.
 
-#include "Appearance.h"
-#include "AssistantState.h"
-#include "Autostart.h"
-#include "Catalogue.h"
-#include "CommandMenu.h"
-#include "IdleWatchdog.h"
-#include "Options.h"
-#include "SettingsStore.h"
-#include "SingleInstance.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Waiter.h"
+#include "behaviour/Appearance.h"
+#include "core/AssistantState.h"
+#include "settings/Autostart.h"
+#include "characters/Catalogue.h"
+#include "behaviour/CommandMenu.h"
+#include "behaviour/IdleWatchdog.h"
+#include "settings/Options.h"
+#include "settings/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "ui/SettingsWindow.h"
+#include "ui/RenameDialog.h"
+#include "behaviour/Waiter.h"
 
 #include <QObject>
 #include <QTimer>
@@ -46,18 +46,17 @@ public:
 
     // The start-up sequence. Returns false when the program must end at once (another
     // instance runs, or the folder has no character files).
-    bool FormCreate();
+    bool start();
 
     AssistantState& state() { return m_state; }
-    ui::TForm1& form() { return *m_form; }
-    ui::TForm2& renameDialog() { return *m_form2; }
-    QTimer& timer1() { return m_timer1; }
+    ui::SettingsWindow& form() { return *m_form; }
+    ui::RenameDialog& renameDialog() { return *m_renameDialog; }
+    QTimer& startupTimer() { return m_startupTimer; }
 
     // The dismiss button and the tray's last item: closing is allowed from now on.
-    void Button2Click();
-    void ExitClick() { Button2Click(); }
+    void dismiss();
     // The tray timer's tick; the first one ends start-up.
-    void Timer1Timer();
+    void tick();
 
 signals:
     // The settings window has closed for good: the program ends.
@@ -65,10 +64,10 @@ signals:
 
 private:
     void connectEvents();
-    void Agent1Hide();
-    void FormClose();
+    void onCharacterHidden();
+    void onClosing();
     void openHelp();
-    void Button1Click(); // the rename dialog
+    void openRenameDialog();
 
     AssistantState m_state;
     ProgramOptions m_config;
@@ -76,14 +75,14 @@ private:
     characters::Catalogue m_catalogue;
     settings::SettingsStore m_store;
     settings::Autostart m_autostart;
-    std::unique_ptr<ui::TForm1> m_form;
-    std::unique_ptr<ui::TForm2> m_form2;
+    std::unique_ptr<ui::SettingsWindow> m_form;
+    std::unique_ptr<ui::RenameDialog> m_renameDialog;
     std::unique_ptr<settings::Options> m_options;
     std::unique_ptr<behaviour::CommandMenu> m_commandMenu;
     std::unique_ptr<behaviour::IdleWatchdog> m_watchdog;
     std::unique_ptr<behaviour::Appearance> m_appearance;
     std::unique_ptr<SessionEnd> m_sessionEnd;
-    QTimer m_timer1; // end of start-up
+    QTimer m_startupTimer; // end of start-up
 };
 
 } // namespace app

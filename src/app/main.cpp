@@ -1,10 +1,10 @@
 // Velmora: an animated assistant on the desktop.
 
-#include "AssistantState.h"
-#include "Clock.h"
-#include "ErrorGuard.h"
-#include "Program.h"
-#include "Waiter.h"
+#include "core/AssistantState.h"
+#include "agent/Clock.h"
+#include "core/ErrorGuard.h"
+#include "app/Program.h"
+#include "behaviour/Waiter.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     app::Program program(options);
     QObject::connect(&program, &app::Program::finished, &application, &QApplication::quit,
                      Qt::QueuedConnection);
-    if (!program.FormCreate())
+    if (!program.start())
         return 0;
     return application.exec();
 }

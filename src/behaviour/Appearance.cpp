@@ -1,6 +1,6 @@
-#include "Appearance.h"
+#include "behaviour/Appearance.h"
 
-#include "DescriptionFile.h"
+#include "characters/DescriptionFile.h"
 
 #include <QFileInfo>
 
@@ -30,13 +30,13 @@ QString Appearance::filePath(const QString& suffix) const
     return m_state.ProgramFolder + u'/' + m_catalogue.FileBase.value(m_state.CurrentIndex) + suffix;
 }
 
-void Appearance::LoadCharacter()
+void Appearance::loadCharacter()
 {
     m_agent.SetConnected(true);
     m_state.LastRequest = m_agent.Characters().Load(app::CharacterId, filePath(QStringLiteral(".acs")));
     m_state.Character = m_agent.Characters().Character(app::CharacterId);
 
-    m_options.LoadCharacterOptions();
+    m_options.loadCharacterSettings();
 
     const QString descriptionFile = filePath(QStringLiteral(".txt"));
     const bool hasDescription = QFileInfo::exists(descriptionFile);
@@ -55,9 +55,9 @@ void Appearance::LoadCharacter()
         }
     }
 
-    m_options.SaveOptions();
-    m_options.RestorePosition();
-    m_host.SetCaptions();
+    m_options.save();
+    m_options.restorePosition();
+    m_host.updateCaptions();
 
     agent::Character& character = *m_state.Character;
     m_state.LastRequest = character.Show(true);
@@ -83,7 +83,7 @@ void Appearance::LoadCharacter()
     }
 }
 
-void Appearance::UnloadCharacter()
+void Appearance::sendAway()
 {
     m_commandMenu.cancelPendingScript();
     agent::CharacterPtr character = m_state.Character;
@@ -114,32 +114,32 @@ bool Appearance::characterLoaded() const
     return m_state.Character && isLoaded(m_agent, m_state.Character);
 }
 
-void Appearance::SwitchTo(int index)
+void Appearance::switchTo(int index)
 {
     // Once the program is closing, no other character comes.
     if (index == m_state.CurrentIndex || index == -1 || m_state.CloseAllowed)
         return;
     m_host.setWindowEnabled(false);
-    m_host.AlphaBlendFadeOut();
+    m_host.fadeOut();
     m_state.Switching = true;
     try {
-        UnloadCharacter();
+        sendAway();
         // The event loop ran during the departure: the program may have begun to close.
         if (!m_state.CloseAllowed) {
             m_state.CurrentIndex = index;
             m_state.CurrentCharacter = m_catalogue.CharacterName.value(index);
-            LoadCharacter();
+            loadCharacter();
         }
     } catch (...) {
         // A failed switch must not leave the window dimmed and disabled, nor the hide event
         // ignored for good; the error itself is shown by the caller's guard.
         m_state.Switching = false;
-        m_host.AlphaBlendFadeIn();
+        m_host.fadeIn();
         m_host.setWindowEnabled(true);
         throw;
     }
     m_state.Switching = false;
-    m_host.AlphaBlendFadeIn();
+    m_host.fadeIn();
     m_host.setWindowEnabled(true);
 }
 

@@ -2,12 +2,12 @@
 // Bringing the current character onto the desktop, sending it away, and switching to another
 // catalogue entry in between.
 
-#include "AssistantState.h"
-#include "Catalogue.h"
-#include "CommandMenu.h"
-#include "Options.h"
-#include "Waiter.h"
-#include "WindowHost.h"
+#include "core/AssistantState.h"
+#include "characters/Catalogue.h"
+#include "behaviour/CommandMenu.h"
+#include "settings/Options.h"
+#include "behaviour/Waiter.h"
+#include "behaviour/WindowHost.h"
 
 namespace behaviour {
 
@@ -23,11 +23,11 @@ public:
 
     // Loads the entry at CurrentIndex, settles its names, saves and places it, builds its menu,
     // shows it and lets it speak.
-    void LoadCharacter();
+    void loadCharacter();
     // Stops it, plays its departure, waits until it is gone and unloads it.
-    void UnloadCharacter();
+    void sendAway();
     // The chooser's change: departure, then appearance of entry `index`, window dimmed between.
-    void SwitchTo(int index);
+    void switchTo(int index);
 
     // Whether the character the state holds is still loaded (not after a failed start-up or
     // switch, nor after it was sent away).

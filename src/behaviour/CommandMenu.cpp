@@ -1,6 +1,6 @@
-#include "CommandMenu.h"
+#include "behaviour/CommandMenu.h"
 
-#include "DescriptionFile.h"
+#include "characters/DescriptionFile.h"
 
 #include <QFileInfo>
 
@@ -25,7 +25,7 @@ CommandMenu::CommandMenu(app::AssistantState& state, const characters::Catalogue
 {
 }
 
-void CommandMenu::AddCommands()
+void CommandMenu::rebuildCommandMenu()
 {
     if (!m_state.Character)
         return; // start-up failed before any character was loaded
@@ -60,7 +60,7 @@ void CommandMenu::AddCommands()
     }
 }
 
-void CommandMenu::Agent1Command(const agent::UserInputPtr& userInput)
+void CommandMenu::runCommand(const agent::UserInputPtr& userInput)
 {
     m_pending.cancel();
     const QString script = userInput ? userInput->Name : QString();

@@ -2,10 +2,10 @@
 // The character's command menu, filled from its description file, and the command scripts its
 // entries run: animation names joined by "+", with "$stop", "$rest" and "$N" (wait N ms).
 
-#include "AssistantState.h"
-#include "Catalogue.h"
-#include "Clock.h"
-#include "CommandScript.h"
+#include "core/AssistantState.h"
+#include "characters/Catalogue.h"
+#include "agent/Clock.h"
+#include "behaviour/CommandScript.h"
 
 namespace behaviour {
 
@@ -16,10 +16,10 @@ public:
                 agent::Clock& clock);
 
     // Rebuilds the menu of the current character and reads its three animation names.
-    void AddCommands();
+    void rebuildCommandMenu();
 
     // Runs the chosen command's script. Every failure makes the character say so.
-    void Agent1Command(const agent::UserInputPtr& userInput);
+    void runCommand(const agent::UserInputPtr& userInput);
 
     // Forgets the part of a script that is waiting for its turn.
     void cancelPendingScript() { m_pending.cancel(); }

@@ -1,4 +1,4 @@
-#include "CommandScript.h"
+#include "behaviour/CommandScript.h"
 
 namespace behaviour {
 

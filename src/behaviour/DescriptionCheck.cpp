@@ -1,8 +1,8 @@
-#include "DescriptionCheck.h"
+#include "behaviour/DescriptionCheck.h"
 
-#include "AssistantState.h"
-#include "CommandScript.h"
-#include "DescriptionFile.h"
+#include "core/AssistantState.h"
+#include "behaviour/CommandScript.h"
+#include "characters/DescriptionFile.h"
 
 namespace behaviour {
 

@@ -1,6 +1,6 @@
-#include "IdleWatchdog.h"
+#include "behaviour/IdleWatchdog.h"
 
-#include "ErrorGuard.h"
+#include "core/ErrorGuard.h"
 
 namespace behaviour {
 
@@ -8,11 +8,11 @@ IdleWatchdog::IdleWatchdog(app::AssistantState& state, std::function<void()> sav
                            QObject* parent)
     : QObject(parent), m_state(state), m_saveOptions(std::move(saveOptions))
 {
-    m_timer3.setInterval(1000);
-    connect(&m_timer3, &QTimer::timeout, this, [this] { app::guarded([this] { Timer3Timer(); }); });
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { app::guarded([this] { tick(); }); });
 }
 
-void IdleWatchdog::Timer3Timer()
+void IdleWatchdog::tick()
 {
     if (m_state.IdlePeriod <= 0 || !m_state.Started)
         return;
@@ -24,12 +24,12 @@ void IdleWatchdog::Timer3Timer()
         m_state.LastRequest = m_state.Character->Play(m_state.RestAnimation);
 }
 
-bool IdleWatchdog::Edit1KeyPress(QChar key)
+bool IdleWatchdog::acceptsPeriodKey(QChar key)
 {
     return (key >= u'0' && key <= u'9') || key.unicode() == 8;
 }
 
-QString IdleWatchdog::Edit1Change(const QString& text)
+QString IdleWatchdog::idlePeriodEdited(const QString& text)
 {
     QString result = text;
     if (text.isEmpty()) {
@@ -58,10 +58,10 @@ void IdleWatchdog::startCounting()
 void IdleWatchdog::updateTimer()
 {
     const bool counting = m_state.IdlePeriod > 0 && m_state.Started;
-    if (counting && !m_timer3.isActive())
-        m_timer3.start();
+    if (counting && !m_timer.isActive())
+        m_timer.start();
     else if (!counting)
-        m_timer3.stop();
+        m_timer.stop();
 }
 
 } // namespace behaviour

@@ -2,7 +2,7 @@
 // The idle watchdog: with a period of N seconds it asks the character to play its rest
 // animation every N + 1 seconds, interrupting whatever the idle character does on its own.
 
-#include "AssistantState.h"
+#include "core/AssistantState.h"
 
 #include <QObject>
 #include <QTimer>
@@ -20,14 +20,14 @@ public:
                  QObject* parent = nullptr);
 
     // One tick of the watchdog (every second while it has something to count).
-    void Timer3Timer();
+    void tick();
 
     // Key filter of the period field: only the digits 0 to 9 and backspace pass.
-    static bool Edit1KeyPress(QChar key);
+    static bool acceptsPeriodKey(QChar key);
 
     // Change handling of the period field. Returns the text the field must be given instead
     // (empty when the text is not a number), or the text itself when it stands.
-    QString Edit1Change(const QString& text);
+    QString idlePeriodEdited(const QString& text);
 
     // Start-up has finished: the watchdog may count from now on.
     void startCounting();
@@ -39,7 +39,7 @@ private:
     std::function<void()> m_saveOptions;
     // Ticks only while a period is set and start-up has finished: an idle program with the
     // watchdog off wakes up for nothing.
-    QTimer m_timer3;
+    QTimer m_timer;
 };
 
 } // namespace behaviour

@@ -1,4 +1,4 @@
-#include "Waiter.h"
+#include "behaviour/Waiter.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 // Waiting without freezing: the departure of a character is awaited while the event loop
 // keeps running, so the engine goes on playing and its events arrive.
 
-#include "Clock.h"
+#include "agent/Clock.h"
 
 #include <functional>
 

@@ -10,9 +10,9 @@ class WindowHost
 public:
     virtual ~WindowHost() = default;
     // Rebuilds the command menu and every caption that carries the assistant's names.
-    virtual void SetCaptions() = 0;
-    virtual void AlphaBlendFadeOut() = 0;
-    virtual void AlphaBlendFadeIn() = 0;
+    virtual void updateCaptions() = 0;
+    virtual void fadeOut() = 0;
+    virtual void fadeIn() = 0;
     virtual void setWindowEnabled(bool enabled) = 0;
     // The greeting editor's text, placeholders unexpanded.
     virtual QString greetingText() const = 0;

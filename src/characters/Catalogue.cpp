@@ -1,7 +1,7 @@
-#include "Catalogue.h"
+#include "characters/Catalogue.h"
 
-#include "DescriptionFile.h"
-#include "SettingsSchema.h"
+#include "characters/DescriptionFile.h"
+#include "settings/SettingsSchema.h"
 
 #include <QCollator>
 #include <QDir>
@@ -16,7 +16,7 @@ const QString CharacterSuffix = QStringLiteral(".acs");
 
 } // namespace
 
-QString GetCharacterName(app::AssistantState& state, agent::Agent& agent, const QString& path)
+QString readCharacterName(app::AssistantState& state, agent::Agent& agent, const QString& path)
 {
     agent.SetConnected(true);
     state.LastRequest = agent.Characters().Load(app::CharacterId, path);
@@ -26,7 +26,7 @@ QString GetCharacterName(app::AssistantState& state, agent::Agent& agent, const 
     return name;
 }
 
-QStringList ListCharacterFiles(const QString& programFolder)
+QStringList listCharacterFiles(const QString& programFolder)
 {
     // Without QDir::Hidden, dot files are left out; QDir::Files takes regular files and
     // symbolic links to them, never folders.
@@ -48,15 +48,15 @@ QStringList ListCharacterFiles(const QString& programFolder)
     return names;
 }
 
-Catalogue ScanCharacterFiles(app::AssistantState& state, agent::Agent& agent,
+Catalogue scanCharacterFiles(app::AssistantState& state, agent::Agent& agent,
                              settings::SettingsStore& store)
 {
-    const QStringList files = ListCharacterFiles(state.ProgramFolder);
+    const QStringList files = listCharacterFiles(state.ProgramFolder);
     Catalogue catalogue;
     for (const QString& file : files) {
         const QString fileBase = file.chopped(CharacterSuffix.size());
         const QString characterName =
-            GetCharacterName(state, agent, state.ProgramFolder + u'/' + fileBase + CharacterSuffix);
+            readCharacterName(state, agent, state.ProgramFolder + u'/' + fileBase + CharacterSuffix);
         QString displayName = characterName;
         const QString key = settings::schema::characterKey(characterName);
         if (store.keyExists(key)) {

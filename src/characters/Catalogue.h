@@ -3,7 +3,7 @@
 // chooser, the character's own name (which keys its settings) and the file's base name (which
 // locates its .acs and .txt files). Built once at start-up.
 
-#include "AssistantState.h"
+#include "core/AssistantState.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,15 +25,15 @@ struct Catalogue
 
 // The character's own name, read by loading the file briefly under CharacterId. Leaves
 // state.LastRequest and state.Character referring to that (unloaded) character.
-QString GetCharacterName(app::AssistantState& state, agent::Agent& agent, const QString& path);
+QString readCharacterName(app::AssistantState& state, agent::Agent& agent, const QString& path);
 
 // The regular, non-hidden files of state.ProgramFolder whose names end in ".acs" (lower case:
 // everything else builds the path as FileBase + ".acs", which a case-sensitive file system
 // would not find for "X.ACS"), sorted by name ignoring case in the user's locale.
-QStringList ListCharacterFiles(const QString& programFolder);
+QStringList listCharacterFiles(const QString& programFolder);
 
 // Builds the catalogue; a character file that cannot be loaded throws and ends the scan.
-Catalogue ScanCharacterFiles(app::AssistantState& state, agent::Agent& agent,
+Catalogue scanCharacterFiles(app::AssistantState& state, agent::Agent& agent,
                              settings::SettingsStore& store);
 
 } // namespace characters

@@ -1,4 +1,4 @@
-#include "DescriptionFile.h"
+#include "characters/DescriptionFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Autostart.h"
+#include "settings/Autostart.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

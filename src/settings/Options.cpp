@@ -1,6 +1,6 @@
-#include "Options.h"
+#include "settings/Options.h"
 
-#include "SettingsSchema.h"
+#include "settings/SettingsSchema.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@ Options::Options(app::AssistantState& state, const characters::Catalogue& catalo
 {
 }
 
-void Options::LoadOptions()
+void Options::loadProgramSettings()
 {
     m_controls.setAutostartChecked(m_autostart.isEnabled());
 
@@ -45,7 +45,7 @@ void Options::LoadOptions()
     m_controls.selectCharacter(m_state.CurrentIndex);
 }
 
-void Options::SaveOptions()
+void Options::save()
 {
     if (m_controls.autostartChecked())
         m_autostart.enable(m_executablePath);
@@ -61,7 +61,7 @@ void Options::SaveOptions()
     schema::write(m_store, key, schema::IdlePeriod, m_state.IdlePeriod);
 }
 
-void Options::LoadCharacterOptions()
+void Options::loadCharacterSettings()
 {
     m_state.NominativeName.clear();
     m_state.AccusativeName.clear();
@@ -79,7 +79,7 @@ void Options::LoadCharacterOptions()
                                                      : QString::number(m_state.IdlePeriod));
 }
 
-void Options::SavePosition()
+void Options::savePosition()
 {
     if (!m_state.Character)
         return;
@@ -89,7 +89,7 @@ void Options::SavePosition()
     schema::write(m_store, schema::ProgramKey, schema::PositionY, qint32{m_state.Character->Top()});
 }
 
-void Options::RestorePosition()
+void Options::restorePosition()
 {
     agent::Character& character = *m_state.Character;
     const QSize screen = m_controls.screenSize();

@@ -3,10 +3,10 @@
 // character's names and idle period, its position, and the start at login. Each operation
 // reads or writes the store afresh; nothing is cached between them.
 
-#include "AssistantState.h"
-#include "Autostart.h"
-#include "Catalogue.h"
-#include "SettingsStore.h"
+#include "core/AssistantState.h"
+#include "settings/Autostart.h"
+#include "characters/Catalogue.h"
+#include "settings/SettingsStore.h"
 
 #include <QSize>
 #include <QString>
@@ -18,13 +18,13 @@ class OptionsControls
 {
 public:
     virtual ~OptionsControls() = default;
-    virtual bool autostartChecked() const = 0; // CheckBox1
+    virtual bool autostartChecked() const = 0; // autostartBox
     virtual void setAutostartChecked(bool on) = 0;
-    virtual QString greetingText() const = 0; // RichEdit1
+    virtual QString greetingText() const = 0; // greetingEdit
     virtual void setGreetingText(const QString&) = 0;
     virtual void
-    setPeriodText(const QString&) = 0;           // Edit1; a changed text runs its change handling
-    virtual void selectCharacter(int index) = 0; // ComboBox1
+    setPeriodText(const QString&) = 0;           // the period field; a changed text runs its change handling
+    virtual void selectCharacter(int index) = 0; // characterChooser
     virtual QSize screenSize() const = 0;        // size of the screen holding the settings window
 };
 
@@ -36,15 +36,15 @@ public:
             QString executablePath);
 
     // Start-up: the autostart box, the current character and the greeting.
-    void LoadOptions();
+    void loadProgramSettings();
     // The autostart entry, the greeting, the current character, and that character's names
     // and idle period.
-    void SaveOptions();
+    void save();
     // The current character's names and idle period. A character without settings of its own
     // keeps the period shown before, and the next save stores it for that character.
-    void LoadCharacterOptions();
-    void SavePosition();    // from state.Character->Left()/Top()
-    void RestorePosition(); // within the screen's right and bottom edges
+    void loadCharacterSettings();
+    void savePosition();    // from state.Character->Left()/Top()
+    void restorePosition(); // within the screen's right and bottom edges
 
 private:
     app::AssistantState& m_state;

@@ -14,7 +14,7 @@
 // A value of the wrong type, or an integer outside its accepted range (a hand-edited file),
 // reads as missing. The start at login is not in the store: it is the autostart entry.
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,6 +1,6 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
-#include "SettingsDocument.h"
+#include "settings/SettingsDocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,21 +1,21 @@
-#include "TrayIcon.h"
+#include "ui/TrayIcon.h"
 
-#include "AssistantState.h"
-#include "Pictures.h"
+#include "core/AssistantState.h"
+#include "ui/Pictures.h"
 
 namespace ui {
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
 {
-    MainWindow = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Settings),
+    settingsAction = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Settings),
                                   QStringLiteral("Настройка помощника"));
-    WWW = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Web),
+    siteAction = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Web),
                            QStringLiteral("Перейти на сайт автора программы"));
-    Exit = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Exit),
+    dismissAction = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Exit),
                             QStringLiteral("Прогнать помощника"));
-    connect(MainWindow, &QAction::triggered, this, &TrayIcon::toggleRequested);
-    connect(WWW, &QAction::triggered, this, &TrayIcon::siteRequested);
-    connect(Exit, &QAction::triggered, this, &TrayIcon::exitRequested);
+    connect(settingsAction, &QAction::triggered, this, &TrayIcon::toggleRequested);
+    connect(siteAction, &QAction::triggered, this, &TrayIcon::siteRequested);
+    connect(dismissAction, &QAction::triggered, this, &TrayIcon::exitRequested);
 
     m_icon.setIcon(pictures::applicationIcon());
     m_icon.setToolTip(app::ApplicationTitle);
@@ -39,13 +39,13 @@ void TrayIcon::remove()
 
 void TrayIcon::setWindowShown(bool shown)
 {
-    MainWindow->setText(shown ? QStringLiteral("Закрыть окно настроек")
+    settingsAction->setText(shown ? QStringLiteral("Закрыть окно настроек")
                               : QStringLiteral("Настройка помощника"));
 }
 
 void TrayIcon::setExitCaption(const QString& text)
 {
-    Exit->setText(text);
+    dismissAction->setText(text);
 }
 
 } // namespace ui

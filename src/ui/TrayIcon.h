@@ -23,9 +23,9 @@ public:
     void setExitCaption(const QString& text); // "Прогнать " + the accusative name
 
     QMenu& menu() { return m_menu; }
-    QAction* MainWindow = nullptr;
-    QAction* WWW = nullptr;
-    QAction* Exit = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* siteAction = nullptr;
+    QAction* dismissAction = nullptr;
 
 signals:
     void toggleRequested();
@@ -34,7 +34,7 @@ signals:
 
 private:
     QSystemTrayIcon m_icon;
-    QMenu m_menu; // PopupMenu2
+    QMenu m_menu; // menu
 };
 
 } // namespace ui

@@ -1,6 +1,6 @@
 // Drawing frames: order, clipping, offsets, transparency, mouth overlays, colours.
 
-#include "Composer.h"
+#include "acs/Composer.h"
 
 #include <QtTest>
 

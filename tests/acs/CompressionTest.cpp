@@ -1,9 +1,9 @@
 // The bit-level LZ77 decompressor and compressor.
 
-#include "Compression.h"
+#include "acs/Compression.h"
 
 #include "BitStream.h"
-#include "Error.h"
+#include "acs/Error.h"
 
 #include <QtTest>
 #include <random>

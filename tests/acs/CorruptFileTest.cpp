@@ -2,10 +2,10 @@
 // acs::Error whose message names the file, the block and the problem, and never crash.
 
 #include "BitStream.h"
-#include "ByteWriter.h"
-#include "CharacterFile.h"
+#include "acs/ByteWriter.h"
+#include "acs/CharacterFile.h"
 #include "SampleCharacter.h"
-#include "Writer.h"
+#include "acs/Writer.h"
 
 #include <QtTest>
 #include <functional>

@@ -1,9 +1,9 @@
 // The real characters beside the repository: key figures, every image against the hashes of
 // an independent decoder, and composed frames against hashes recorded from checked renders.
 
-#include "CharacterFile.h"
-#include "Composer.h"
-#include "TestSupport.h"
+#include "acs/CharacterFile.h"
+#include "acs/Composer.h"
+#include "support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Writer → reader round trips, the localized-field rule and lazy reading.
 
-#include "CharacterFile.h"
+#include "acs/CharacterFile.h"
 #include "SampleCharacter.h"
-#include "Writer.h"
+#include "acs/Writer.h"
 
 #include <QtTest>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "SampleCharacter.h"
 
-#include "Writer.h"
+#include "acs/Writer.h"
 
 namespace acstest {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A small character built in memory for round trips, corrupt-file tables and fuzz seeds.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,13 +1,13 @@
 // The Agent control and its engine, driven by a manual clock and a fixed random source.
 
-#include "Agent.h"
+#include "agent/Agent.h"
 
-#include "CharacterEngine.h"
+#include "agent/CharacterEngine.h"
 #include "CharacterFixture.h"
-#include "CharacterWindow.h"
-#include "EngineOptions.h"
-#include "SoundPlayer.h"
-#include "TestSupport.h"
+#include "agent/CharacterWindow.h"
+#include "agent/EngineOptions.h"
+#include "agent/SoundPlayer.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "CharacterFixture.h"
 
-#include "Writer.h"
+#include "acs/Writer.h"
 
 #include <QDir>
 

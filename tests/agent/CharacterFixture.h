@@ -2,7 +2,7 @@
 // A tiny character written in the test: 8×8 frames in a few colours, animations that exercise
 // branches, exit branches, return animations, empty frames, states, mouth overlays and a sound.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <QString>
 #include <QTemporaryDir>

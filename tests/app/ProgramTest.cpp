@@ -1,15 +1,15 @@
 // Start-up and shutdown of the whole program on the real engine (offscreen, manual clock).
 
-#include "Agent.h"
-#include "QuietEngine.h"
-#include "EngineOptions.h"
-#include "ErrorGuard.h"
-#include "Program.h"
-#include "TestCharacters.h"
-#include "TestSupport.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "Waiter.h"
+#include "agent/Agent.h"
+#include "support/QuietEngine.h"
+#include "agent/EngineOptions.h"
+#include "core/ErrorGuard.h"
+#include "app/Program.h"
+#include "support/TestCharacters.h"
+#include "support/TestSupport.h"
+#include "ui/SettingsWindow.h"
+#include "ui/RenameDialog.h"
+#include "behaviour/Waiter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,7 +22,7 @@
 
 #include <memory>
 
-using testsupport::TestCharacterSpec;
+using testsupport::TestCharacterRecipe;
 
 namespace {
 
@@ -58,7 +58,7 @@ struct ProgramFixture
 void addCharacter(const testsupport::IsolatedEnvironment& env, const QString& base,
                   const QString& name, const QByteArray& description)
 {
-    TestCharacterSpec recipe;
+    TestCharacterRecipe recipe;
     recipe.englishName = name;
     QVERIFY(testsupport::writeTestCharacter(QDir(env.programFolder()).filePath(base + QStringLiteral(".acs")), recipe));
     if (!description.isEmpty())
@@ -109,23 +109,23 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     testsupport::IsolatedEnvironment env;
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\nWave|Помахать\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->FormCreate());
+    QVERIFY(f.program->start());
     QVERIFY(f.messages.isEmpty());
 
     app::AssistantState& state = f.program->state();
     QCOMPARE(state.ProgramFolder, QDir::cleanPath(env.programFolder()));
     QCOMPARE(state.CurrentCharacter, QStringLiteral("Owl"));
     QCOMPARE(state.NominativeName, QStringLiteral("Сова"));
-    QCOMPARE(f.program->form().ComboBox1->itemText(0), QStringLiteral("Сова"));
+    QCOMPARE(f.program->form().characterChooser->itemText(0), QStringLiteral("Сова"));
     QVERIFY(f.program->form().isVisible());
-    QVERIFY(f.program->timer1().isActive());
+    QVERIFY(f.program->startupTimer().isActive());
     QVERIFY(!state.Started);
     // Default position: 200 pixels from the screen's right and bottom edges.
     const QSize screen = f.program->form().screenSize();
     QCOMPARE(int(state.Character->Left()), screen.width() - 200);
     QCOMPARE(int(state.Character->Top()), screen.height() - 200);
 
-    f.program->Timer1Timer();
+    f.program->tick();
     QVERIFY(state.Started);
     QVERIFY(state.InTray);
     QVERIFY(!f.program->form().isVisible());
@@ -144,12 +144,12 @@ void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
     testsupport::IsolatedEnvironment env;
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture first(env);
-    QVERIFY(first.program->FormCreate());
+    QVERIFY(first.program->start());
     const QString settings = QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     const QDateTime written = QFileInfo(settings).lastModified();
 
     ProgramFixture second(env);
-    QVERIFY(!second.program->FormCreate());
+    QVERIFY(!second.program->start());
     QVERIFY(second.messages.isEmpty());
     QVERIFY(!second.program->form().isVisible());
     QVERIFY(!second.program->state().Character);
@@ -160,7 +160,7 @@ void ProgramTest::emptyFolderShowsTheMessage()
 {
     testsupport::IsolatedEnvironment env;
     ProgramFixture f(env);
-    QVERIFY(!f.program->FormCreate());
+    QVERIFY(!f.program->start());
     QCOMPARE(f.messages, QStringList{QStringLiteral("Файлы помощников не найдены в папке с программой!")});
 }
 
@@ -170,15 +170,15 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
     QVERIFY(testsupport::writeBytes(QDir(env.programFolder()).filePath(QStringLiteral("bad.acs")),
                                     QByteArray(100, '\x01')));
     ProgramFixture f(env);
-    QVERIFY(f.program->FormCreate());
+    QVERIFY(f.program->start());
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages[0].contains(QStringLiteral("bad.acs")));
     QVERIFY(f.program->form().isVisible());
-    QVERIFY(!f.program->timer1().isActive());
+    QVERIFY(!f.program->startupTimer().isActive());
 
     // Closing from here works, with no character to send away.
     QSignalSpy finished(f.program.get(), &app::Program::finished);
-    f.program->Button2Click();
+    f.program->dismiss();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(f.messages.size(), 1);
 }
@@ -188,7 +188,7 @@ void ProgramTest::closeBoxOnlyHidesToTheTray()
     testsupport::IsolatedEnvironment env;
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->FormCreate());
+    QVERIFY(f.program->start());
     QSignalSpy finished(f.program.get(), &app::Program::finished);
     f.program->form().close();
     QVERIFY(!f.program->form().isVisible());
@@ -203,12 +203,12 @@ void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
     testsupport::IsolatedEnvironment env;
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->FormCreate());
-    f.program->Timer1Timer();
+    QVERIFY(f.program->start());
+    f.program->tick();
     QSignalSpy finished(f.program.get(), &app::Program::finished);
     agent::CharacterPtr character = f.program->state().Character;
 
-    f.program->Button2Click();
+    f.program->dismiss();
     QCOMPARE(finished.size(), 1);
     QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(app::CharacterId));
     QVERIFY(f.messages.isEmpty());
@@ -219,8 +219,8 @@ void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
     testsupport::IsolatedEnvironment env;
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->FormCreate());
-    f.program->Timer1Timer();
+    QVERIFY(f.program->start());
+    f.program->tick();
     QSignalSpy finished(f.program.get(), &app::Program::finished);
 
     emit f.agent.Hide(app::CharacterId, agent::HideCause::User);
@@ -235,12 +235,12 @@ void ProgramTest::hideDuringASwitchDoesNotEndTheProgram()
     addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"), "Кошка|Кошку\nShow|Hide|RestPose\n");
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->FormCreate());
-    f.program->Timer1Timer();
+    QVERIFY(f.program->start());
+    f.program->tick();
     QSignalSpy finished(f.program.get(), &app::Program::finished);
     QCOMPARE(f.program->state().CurrentCharacter, QStringLiteral("Cat"));
 
-    emit f.program->form().ComboBox1Change(1);
+    emit f.program->form().characterChosen(1);
     QCoreApplication::processEvents();
     QCOMPARE(f.program->state().CurrentCharacter, QStringLiteral("Owl"));
     QVERIFY(!f.program->state().CloseAllowed);
@@ -269,12 +269,12 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
                  "Сова|Сову\nShow|Hide|RestPose\nWave|Разбудить %ИМЯ-В%\n");
     ProgramFixture f(env);
     f.coin = coin;
-    QVERIFY(f.program->FormCreate());
-    f.program->Timer1Timer();
+    QVERIFY(f.program->start());
+    f.program->tick();
     const QString settings = QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     QFile::remove(settings);
 
-    ui::TForm2& dialog = f.program->renameDialog();
+    ui::RenameDialog& dialog = f.program->renameDialog();
     // Answered once the dialog is up (the window fades out first).
     QTimer answer;
     answer.setInterval(10);
@@ -282,20 +282,20 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
         if (!dialog.isVisible())
             return;
         answer.stop();
-        QCOMPARE(dialog.Edit1->text(), QStringLiteral("Сова"));
-        dialog.Edit1->setText(QStringLiteral("Филин"));
-        dialog.Edit2->setText(QStringLiteral("Филина"));
-        QTest::mouseClick(rename ? dialog.Button1 : dialog.Button2, Qt::LeftButton);
+        QCOMPARE(dialog.nominativeEdit->text(), QStringLiteral("Сова"));
+        dialog.nominativeEdit->setText(QStringLiteral("Филин"));
+        dialog.accusativeEdit->setText(QStringLiteral("Филина"));
+        QTest::mouseClick(rename ? dialog.renameButton : dialog.cancelButton, Qt::LeftButton);
     });
     answer.start();
-    emit f.program->form().Button1Click();
+    emit f.program->form().renameRequested();
 
     const app::AssistantState& state = f.program->state();
     const QString accusative = rename ? QStringLiteral("Филина") : QStringLiteral("Сову");
     QCOMPARE(state.NominativeName, rename ? QStringLiteral("Филин") : QStringLiteral("Сова"));
-    QCOMPARE(f.program->form().ComboBox1->itemText(0), state.NominativeName);
-    QCOMPARE(f.program->form().Button1->text(), QStringLiteral("Переименовать ") + accusative);
-    QCOMPARE(f.program->form().Button2->text(),
+    QCOMPARE(f.program->form().characterChooser->itemText(0), state.NominativeName);
+    QCOMPARE(f.program->form().renameButton->text(), QStringLiteral("Переименовать ") + accusative);
+    QCOMPARE(f.program->form().dismissButton->text(),
              QStringLiteral("Прогнать ") + accusative + QStringLiteral(" с рабочего стола"));
     QCOMPARE(state.Character->Commands().items()[0]->Caption, QStringLiteral("Разбудить ") + accusative);
     QVERIFY(QFileInfo::exists(settings)); // saved after a cancel too

@@ -2,22 +2,22 @@
 // A program without its window: the real engine on a manual clock, the real settings on a
 // temporary folder, and a recording stand-in for the settings window.
 
-#include "Agent.h"
-#include "QuietEngine.h"
-#include "Appearance.h"
-#include "AssistantState.h"
-#include "Autostart.h"
-#include "Catalogue.h"
-#include "Clock.h"
-#include "CommandMenu.h"
-#include "EngineOptions.h"
-#include "IdleWatchdog.h"
-#include "Options.h"
-#include "SettingsStore.h"
-#include "TestCharacters.h"
-#include "TestSupport.h"
-#include "Waiter.h"
-#include "WindowHost.h"
+#include "agent/Agent.h"
+#include "support/QuietEngine.h"
+#include "behaviour/Appearance.h"
+#include "core/AssistantState.h"
+#include "settings/Autostart.h"
+#include "characters/Catalogue.h"
+#include "agent/Clock.h"
+#include "behaviour/CommandMenu.h"
+#include "agent/EngineOptions.h"
+#include "behaviour/IdleWatchdog.h"
+#include "settings/Options.h"
+#include "settings/SettingsStore.h"
+#include "support/TestCharacters.h"
+#include "support/TestSupport.h"
+#include "behaviour/Waiter.h"
+#include "behaviour/WindowHost.h"
 
 #include <QDir>
 #include <QStringList>
@@ -37,16 +37,16 @@ public:
     void selectCharacter(int index) override { selected = index; }
     QSize screenSize() const override { return {1920, 1080}; }
 
-    void SetCaptions() override
+    void updateCaptions() override
     {
         if (commandMenu)
-            commandMenu->AddCommands();
-        calls << QStringLiteral("SetCaptions");
+            commandMenu->rebuildCommandMenu();
+        calls << QStringLiteral("updateCaptions");
         if (onCaptions)
             onCaptions();
     }
-    void AlphaBlendFadeOut() override { calls << QStringLiteral("FadeOut"); }
-    void AlphaBlendFadeIn() override { calls << QStringLiteral("FadeIn"); }
+    void fadeOut() override { calls << QStringLiteral("FadeOut"); }
+    void fadeIn() override { calls << QStringLiteral("FadeIn"); }
     void setWindowEnabled(bool enabled) override
     {
         calls << (enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"));
@@ -71,7 +71,7 @@ public:
           options(state, catalogue, window, store, autostart, QStringLiteral("/opt/velmora/velmora")),
           commandMenu(state, catalogue, *clock), waiter(*clock),
           appearance(state, agent, catalogue, options, commandMenu, window, waiter),
-          watchdog(state, [this] { options.SaveOptions(); })
+          watchdog(state, [this] { options.save(); })
     {
         state.ProgramFolder = env.programFolder();
         window.commandMenu = &commandMenu;
@@ -80,7 +80,7 @@ public:
 
     // Adds a character file (and, when given, its description file) to the program folder and
     // to the catalogue.
-    void addCharacter(const QString& fileBase, const TestCharacterSpec& recipe,
+    void addCharacter(const QString& fileBase, const TestCharacterRecipe& recipe,
                       const QByteArray& description = {}, bool withDescription = false)
     {
         const QDir folder(env.programFolder());

@@ -2,18 +2,18 @@
 // departure and switching, command scripts, and the idle watchdog.
 
 #include "BehaviourFixture.h"
-#include "DescriptionCheck.h"
+#include "behaviour/DescriptionCheck.h"
 
 #include <QTest>
 
 using testsupport::BehaviourFixture;
-using testsupport::TestCharacterSpec;
+using testsupport::TestCharacterRecipe;
 
 namespace {
 
-TestCharacterSpec owl()
+TestCharacterRecipe owl()
 {
-    TestCharacterSpec recipe;
+    TestCharacterRecipe recipe;
     recipe.englishName = QStringLiteral("Owl");
     recipe.animations = {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("RestPose"),
                        QStringLiteral("Wave"), QStringLiteral("Greet")};
@@ -30,7 +30,7 @@ void loadOwl(BehaviourFixture& f)
 {
     f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
 }
 
 // Waits on the manual clock, but first runs `nested` once, as the event loop runs a handler
@@ -128,7 +128,7 @@ void BehaviourTest::appearance()
     f.addCharacter(QStringLiteral("owl"), owl(), description, hasDescription);
     f.state.CurrentCharacter = QStringLiteral("Owl");
     f.window.greeting = greeting;
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
 
     QTEST(f.state.NominativeName, "nominative");
     QTEST(f.state.AccusativeName, "accusative");
@@ -147,7 +147,7 @@ void BehaviourTest::descriptionNamesReplaceStoredOnes()
     // Only the nominative name is stored: both are taken from the description file.
     f.store.writeString(QStringLiteral("Software\\Velmora v2\\Owl"), QStringLiteral("Имя-в-именительном"),
                         QStringLiteral("Филин"));
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
     QCOMPARE(f.state.NominativeName, QStringLiteral("Сова"));
     QCOMPARE(f.state.AccusativeName, QStringLiteral("Сову"));
     // ... and saved at once.
@@ -162,7 +162,7 @@ void BehaviourTest::departurePlaysHideAnimationAndUnloads()
     f.requests.clear();
     agent::CharacterPtr character = f.state.Character;
 
-    f.appearance.UnloadCharacter();
+    f.appearance.sendAway();
     QCOMPARE(f.requests, (QStringList{QStringLiteral("Play:Hide"), QStringLiteral("Hide:fast")}));
     QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(app::CharacterId));
     QVERIFY_THROWS_EXCEPTION(agent::AgentError, character->Visible());
@@ -171,13 +171,13 @@ void BehaviourTest::departurePlaysHideAnimationAndUnloads()
 void BehaviourTest::departureIsBoundedWhenTheCharacterNeverHides()
 {
     BehaviourFixture f;
-    TestCharacterSpec recipe = owl();
+    TestCharacterRecipe recipe = owl();
     recipe.frameDuration = 6000; // each frame of the departure lasts a minute
     f.addCharacter(QStringLiteral("owl"), recipe, utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
     const int64_t before = f.clock->now();
-    f.appearance.UnloadCharacter();
+    f.appearance.sendAway();
     QVERIFY(f.clock->now() - before <= behaviour::Appearance::DepartureTimeoutMs + 100);
     QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(app::CharacterId));
 }
@@ -190,7 +190,7 @@ void BehaviourTest::missingLine2ClearsPreviousAnimationNames()
     f.state.ShowAnimation = QStringLiteral("Appear");
     f.state.HideAnimation = QStringLiteral("Vanish");
     f.state.RestAnimation = QStringLiteral("Sleep");
-    f.appearance.LoadCharacter(); // would throw on "Appear", which this character lacks
+    f.appearance.loadCharacter(); // would throw on "Appear", which this character lacks
     QVERIFY(f.state.ShowAnimation.isEmpty());
     QVERIFY(f.state.HideAnimation.isEmpty());
     QVERIFY(f.state.RestAnimation.isEmpty());
@@ -230,7 +230,7 @@ void BehaviourTest::scripts()
     f.clock->advance(5000);
     f.requests.clear();
 
-    f.commandMenu.Agent1Command(std::make_shared<agent::UserInput>(agent::UserInput{script, app::CharacterId}));
+    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(agent::UserInput{script, app::CharacterId}));
     f.clock->advance(100);
     QTEST(f.requests, "requests");
 }
@@ -241,7 +241,7 @@ void BehaviourTest::waitTokenDelaysTheRestOfTheScript()
     loadOwl(f);
     f.requests.clear();
 
-    f.commandMenu.Agent1Command(std::make_shared<agent::UserInput>(
+    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(
         agent::UserInput{QStringLiteral("Wave+$1000+Greet"), app::CharacterId}));
     QCOMPARE(f.requests, QStringList{QStringLiteral("Play:Wave")});
     f.clock->advance(999);
@@ -256,9 +256,9 @@ void BehaviourTest::newCommandCancelsAWaitingScript()
     loadOwl(f);
     f.requests.clear();
 
-    f.commandMenu.Agent1Command(std::make_shared<agent::UserInput>(
+    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(
         agent::UserInput{QStringLiteral("Wave+$1000+Greet"), app::CharacterId}));
-    f.commandMenu.Agent1Command(std::make_shared<agent::UserInput>(
+    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(
         agent::UserInput{QStringLiteral("RestPose"), app::CharacterId}));
     f.clock->advance(5000);
     QCOMPARE(f.requests, (QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:RestPose")}));
@@ -275,7 +275,7 @@ void BehaviourTest::captionsSubstituteNames()
                         "Greet|  \n"
                         "Wave+Greet\n"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
     const auto& items = f.state.Character->Commands().items();
     QCOMPARE(items.size(), size_t(3));
     QCOMPARE(items[0]->Name, QStringLiteral("Wave"));
@@ -286,7 +286,7 @@ void BehaviourTest::captionsSubstituteNames()
 
     // After a rename the captions follow.
     f.state.AccusativeName = QStringLiteral("Филина");
-    f.window.SetCaptions();
+    f.window.updateCaptions();
     QCOMPARE(f.state.Character->Commands().items()[0]->Caption, QStringLiteral("Разбудить Филина"));
 }
 
@@ -296,8 +296,8 @@ void BehaviourTest::switchingToCurrentEntryDoesNothing()
     loadOwl(f);
     f.clock->advance(1000);
     f.window.calls.clear();
-    f.appearance.SwitchTo(0);
-    f.appearance.SwitchTo(-1);
+    f.appearance.switchTo(0);
+    f.appearance.switchTo(-1);
     QVERIFY(f.window.calls.isEmpty());
     QVERIFY(f.state.Character->Visible());
 }
@@ -306,16 +306,16 @@ void BehaviourTest::switchingLoadsTheOtherCharacter()
 {
     BehaviourFixture f;
     f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    TestCharacterSpec cat = owl();
+    TestCharacterRecipe cat = owl();
     cat.englishName = QStringLiteral("Cat");
     f.addCharacter(QStringLiteral("cat"), cat, utf8("Кошка|Кошку\nGreet|Hide|RestPose\nWave\n"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
 
     bool switchingSeenByHide = false;
     QObject::connect(&f.agent, &agent::Agent::Hide, [&] { switchingSeenByHide = f.state.Switching; });
     f.window.calls.clear();
-    f.appearance.SwitchTo(1);
+    f.appearance.switchTo(1);
 
     QVERIFY(switchingSeenByHide);
     QVERIFY(!f.state.Switching);
@@ -324,7 +324,7 @@ void BehaviourTest::switchingLoadsTheOtherCharacter()
     QCOMPARE(f.state.NominativeName, QStringLiteral("Кошка"));
     QCOMPARE(f.state.ShowAnimation, QStringLiteral("Greet"));
     QCOMPARE(f.window.calls, (QStringList{QStringLiteral("Disable"), QStringLiteral("FadeOut"),
-                                          QStringLiteral("SetCaptions"), QStringLiteral("FadeIn"),
+                                          QStringLiteral("updateCaptions"), QStringLiteral("FadeIn"),
                                           QStringLiteral("Enable")}));
     QCOMPARE(f.store.readString(QStringLiteral("Software\\Velmora v2"), QStringLiteral("Текущий-персонаж")),
              std::optional<QString>(QStringLiteral("Cat")));
@@ -341,10 +341,10 @@ void BehaviourTest::failedSwitchRestoresTheWindow()
     testsupport::writeBytes(QDir(f.env.programFolder()).filePath(QStringLiteral("broken.acs")),
                             QByteArray("not a character file"));
     f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.LoadCharacter();
+    f.appearance.loadCharacter();
     f.window.calls.clear();
 
-    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.appearance.SwitchTo(1));
+    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.appearance.switchTo(1));
     QVERIFY(!f.state.Switching);
     QCOMPARE(f.window.calls.mid(f.window.calls.size() - 2),
              (QStringList{QStringLiteral("FadeIn"), QStringLiteral("Enable")}));
@@ -362,22 +362,22 @@ void BehaviourTest::closingDuringADeparture()
     QFETCH(bool, closeDuringSwitch);
     BehaviourFixture f;
     f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    TestCharacterSpec cat = owl();
+    TestCharacterRecipe cat = owl();
     cat.englishName = QStringLiteral("Cat");
     f.addCharacter(QStringLiteral("cat"), cat, utf8("Кошка|Кошку\nShow|Hide|RestPose\nWave\n"));
     ReentrantWaiter waiter(*f.clock);
     behaviour::Appearance appearance(f.state, f.agent, f.catalogue, f.options, f.commandMenu,
                                      f.window, waiter);
     f.state.CurrentCharacter = QStringLiteral("Owl");
-    appearance.LoadCharacter();
+    appearance.loadCharacter();
     f.clock->advance(1000);
 
     // What closing does with the character: closing is allowed, the character is sent away.
     auto close = [&] {
         f.state.CloseAllowed = true;
-        appearance.UnloadCharacter();
+        appearance.sendAway();
     };
-    auto switchToCat = [&] { appearance.SwitchTo(1); };
+    auto switchToCat = [&] { appearance.switchTo(1); };
     waiter.nested = closeDuringSwitch ? std::function<void()>(close) : switchToCat;
     if (closeDuringSwitch)
         switchToCat();
@@ -420,16 +420,16 @@ void BehaviourTest::watchdog()
     f.requests.clear();
     f.state.RestAnimation = rest;
     f.state.Started = started;
-    f.watchdog.Edit1Change(period == 0 ? QString() : QString::number(period));
+    f.watchdog.idlePeriodEdited(period == 0 ? QString() : QString::number(period));
     QCOMPARE(f.state.IdlePeriod, period);
 
     for (int i = 0; i < ticks; ++i)
-        f.watchdog.Timer3Timer();
+        f.watchdog.tick();
     QTEST(int(f.requests.count(QStringLiteral("Play:RestPose"))), "expectedPlays");
     if (period > 0 && started && !rest.isEmpty()) {
         // A change of the period restarts the count from zero.
-        f.watchdog.Timer3Timer();
-        f.watchdog.Edit1Change(QString::number(period));
+        f.watchdog.tick();
+        f.watchdog.idlePeriodEdited(QString::number(period));
         QCOMPARE(f.state.IdleCounter, 0);
     }
 }
@@ -437,14 +437,14 @@ void BehaviourTest::watchdog()
 void BehaviourTest::periodFieldRejectsNonNumbers()
 {
     BehaviourFixture f;
-    QVERIFY(behaviour::IdleWatchdog::Edit1KeyPress(u'7'));
-    QVERIFY(behaviour::IdleWatchdog::Edit1KeyPress(QChar(8)));
-    QVERIFY(!behaviour::IdleWatchdog::Edit1KeyPress(u'a'));
-    QVERIFY(!behaviour::IdleWatchdog::Edit1KeyPress(u'-'));
+    QVERIFY(behaviour::IdleWatchdog::acceptsPeriodKey(u'7'));
+    QVERIFY(behaviour::IdleWatchdog::acceptsPeriodKey(QChar(8)));
+    QVERIFY(!behaviour::IdleWatchdog::acceptsPeriodKey(u'a'));
+    QVERIFY(!behaviour::IdleWatchdog::acceptsPeriodKey(u'-'));
     f.state.IdlePeriod = 5;
-    QCOMPARE(f.watchdog.Edit1Change(QStringLiteral("1x")), QString());
+    QCOMPARE(f.watchdog.idlePeriodEdited(QStringLiteral("1x")), QString());
     QCOMPARE(f.state.IdlePeriod, 0);
-    QCOMPARE(f.watchdog.Edit1Change(QStringLiteral("42")), QStringLiteral("42"));
+    QCOMPARE(f.watchdog.idlePeriodEdited(QStringLiteral("42")), QStringLiteral("42"));
     QCOMPARE(f.state.IdlePeriod, 42);
 }
 

@@ -1,13 +1,13 @@
 // The catalogue: which files are listed and in which order, and where each display name
 // comes from (stored settings, the description file, or the character's own name).
-#include "Catalogue.h"
-#include "QuietEngine.h"
+#include "characters/Catalogue.h"
+#include "support/QuietEngine.h"
 
-#include "Agent.h"
-#include "EngineOptions.h"
-#include "SettingsStore.h"
-#include "TestCharacters.h"
-#include "TestSupport.h"
+#include "agent/Agent.h"
+#include "agent/EngineOptions.h"
+#include "settings/SettingsStore.h"
+#include "support/TestCharacters.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QTest>
@@ -31,12 +31,12 @@ struct Fixture
 
     bool addCharacter(const QString& fileName, const QString& characterName)
     {
-        testsupport::TestCharacterSpec recipe;
+        testsupport::TestCharacterRecipe recipe;
         recipe.englishName = characterName;
         return testsupport::writeTestCharacter(path(fileName), recipe);
     }
 
-    Catalogue scan() { return characters::ScanCharacterFiles(state, agent, store); }
+    Catalogue scan() { return characters::scanCharacterFiles(state, agent, store); }
 
     testsupport::IsolatedEnvironment env;
     app::AssistantState state;
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(testsupport::writeBytes(f.path(QStringLiteral("LOUD.ACS")), "x"));
         QVERIFY(testsupport::writeBytes(f.path(QStringLiteral("notes.acs.bak")), "x"));
         QVERIFY(testsupport::writeBytes(f.path(QStringLiteral("Alpha.txt")), "x"));
-        QCOMPARE(characters::ListCharacterFiles(f.env.programFolder()),
+        QCOMPARE(characters::listCharacterFiles(f.env.programFolder()),
                  (QStringList{"Alpha.acs", "alpha2.acs", "bravo.acs", "charlie.acs", "Delta.acs",
                               "echo.acs"}));
     }
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(f.state.Character);
         QVERIFY(f.state.LastRequest);
         QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.state.Character->Name());
-        QCOMPARE(characters::GetCharacterName(f.state, f.agent, f.path(QStringLiteral("One.acs"))),
+        QCOMPARE(characters::readCharacterName(f.state, f.agent, f.path(QStringLiteral("One.acs"))),
                  QStringLiteral("Twin"));
     }
 

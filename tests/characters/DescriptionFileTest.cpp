@@ -1,8 +1,8 @@
 // The description file: the "|" splitting rules, both ways of reading lines, both encodings,
 // and files that cannot be read.
-#include "DescriptionFile.h"
+#include "characters/DescriptionFile.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The bundled owl: it opens, every part of it decodes, the engine finds what it looks for
 // (states, mouths, return animations), and its description file names only animations it has.
 
-#include "CharacterFile.h"
-#include "DescriptionFile.h"
-#include "SoundPlayer.h"
-#include "TestSupport.h"
+#include "acs/CharacterFile.h"
+#include "characters/DescriptionFile.h"
+#include "agent/SoundPlayer.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTest>

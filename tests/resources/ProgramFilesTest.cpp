@@ -1,7 +1,7 @@
 // The pictures compiled into the program, the help page and the desktop entry.
 
-#include "CharacterFile.h"
-#include "TestSupport.h"
+#include "acs/CharacterFile.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,8 +1,8 @@
 // The autostart entry: present exactly when start at login is on, and its Exec line starts
 // exactly the given executable, whatever characters the path holds.
-#include "Autostart.h"
+#include "settings/Autostart.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

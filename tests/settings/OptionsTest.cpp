@@ -1,12 +1,12 @@
 // The settings operations: first run, the stored current character, the greeting, the start
 // at login, per-character names and idle period, and the character's position.
-#include "Options.h"
-#include "QuietEngine.h"
+#include "settings/Options.h"
+#include "support/QuietEngine.h"
 
-#include "Agent.h"
-#include "EngineOptions.h"
-#include "TestCharacters.h"
-#include "TestSupport.h"
+#include "agent/Agent.h"
+#include "agent/EngineOptions.h"
+#include "support/TestCharacters.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +96,7 @@ private slots:
     void firstRun()
     {
         Fixture f;
-        f.options.LoadOptions();
+        f.options.loadProgramSettings();
         QCOMPARE(f.controls.autostart, false);
         QCOMPARE(f.state.CurrentIndex, 0);
         QCOMPARE(f.state.CurrentCharacter, QStringLiteral("Owl"));
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.store.filePath())); // loading writes nothing
 
         f.loadCharacter();
-        f.options.RestorePosition();
+        f.options.restorePosition();
         QCOMPARE(f.state.Character->Left(), 1720);
         QCOMPARE(f.state.Character->Top(), 880);
     }
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QString, greeting);
         Fixture f;
         f.writeSettings("[Software\\Velmora v2]\n" + values + "\n");
-        f.options.LoadOptions();
+        f.options.loadProgramSettings();
         QCOMPARE(f.state.CurrentIndex, index);
         QCOMPARE(f.state.CurrentCharacter, f.catalogue.CharacterName[index]);
         QCOMPARE(f.controls.selected, index);
@@ -153,7 +153,7 @@ private slots:
         f.state.IdlePeriod = 42;
         f.controls.greeting = QStringLiteral("Привет от %ИМЯ-В%");
         f.controls.autostart = true;
-        f.options.SaveOptions();
+        f.options.save();
 
         QCOMPARE(f.store.readString(Program, QStringLiteral("Текст-приветствия")),
                  QStringLiteral("Привет от %ИМЯ-В%"));
@@ -171,12 +171,12 @@ private slots:
         QVERIFY(entry.readAll().contains("\nExec=\"/opt/Velmora 2/velmora\"\n"));
 
         f.controls.autostart = false;
-        f.options.SaveOptions();
+        f.options.save();
         QVERIFY(!QFileInfo::exists(f.autostart.entryPath()));
 
         // The next start shows what was saved.
         f.controls.greeting.clear();
-        f.options.LoadOptions();
+        f.options.loadProgramSettings();
         QCOMPARE(f.controls.autostart, false);
         QCOMPARE(f.controls.greeting, QStringLiteral("Привет от %ИМЯ-В%"));
     }
@@ -239,7 +239,7 @@ private slots:
             file += "[Software\\Velmora v2\\Owl]\n" + subkey + "\n";
         f.writeSettings(file);
 
-        f.options.LoadCharacterOptions();
+        f.options.loadCharacterSettings();
         QCOMPARE(f.state.NominativeName, nominative);
         QCOMPARE(f.state.AccusativeName, accusative);
         QCOMPARE(f.state.IdlePeriod, period);
@@ -252,9 +252,9 @@ private slots:
         Fixture f;
         f.state.CurrentCharacter = QStringLiteral("Dot");
         f.state.IdlePeriod = 42;
-        f.options.LoadCharacterOptions();
+        f.options.loadCharacterSettings();
         QCOMPARE(f.state.IdlePeriod, 42);
-        f.options.SaveOptions();
+        f.options.save();
         QCOMPARE(
             f.store.readInteger(Program + QStringLiteral("\\Dot"), QStringLiteral("Без-простоя")),
             42);
@@ -278,7 +278,7 @@ private slots:
         f.loadCharacter();
         f.state.Character->SetLeft(static_cast<int16_t>(left));
         f.state.Character->SetTop(static_cast<int16_t>(top));
-        f.options.SavePosition();
+        f.options.savePosition();
         QCOMPARE(f.store.readInteger(Program, QStringLiteral("X")), left);
         QCOMPARE(f.store.readInteger(Program, QStringLiteral("Y")), top);
     }
@@ -325,7 +325,7 @@ private slots:
             f.writeSettings("[Software\\Velmora v2]\n" + values + "\n");
         f.controls.screen = screen;
         f.loadCharacter();
-        f.options.RestorePosition();
+        f.options.restorePosition();
         QCOMPARE(int(f.state.Character->Left()), left);
         QCOMPARE(int(f.state.Character->Top()), top);
     }

@@ -1,8 +1,8 @@
 // The settings store: values survive a round trip through the file, the file stays readable
 // by people, damaged parts and wrong types read as missing, and writes are atomic.
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

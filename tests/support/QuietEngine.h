@@ -2,8 +2,8 @@
 // Engine options for tests: time moves only when the test says so, chance always picks the
 // first choice, and no sound plays.
 
-#include "Clock.h"
-#include "EngineOptions.h"
+#include "agent/Clock.h"
+#include "agent/EngineOptions.h"
 
 #include <memory>
 

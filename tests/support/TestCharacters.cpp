@@ -1,7 +1,7 @@
-#include "TestCharacters.h"
+#include "support/TestCharacters.h"
 
-#include "CharacterFile.h"
-#include "Writer.h"
+#include "acs/CharacterFile.h"
+#include "acs/Writer.h"
 
 #include <QFile>
 
@@ -14,7 +14,7 @@ std::u16string u16(const QString& s)
 }
 } // namespace
 
-bool writeTestCharacter(const QString& path, const TestCharacterSpec& recipe)
+bool writeTestCharacter(const QString& path, const TestCharacterRecipe& recipe)
 {
     acs::CharacterData c;
     c.info.width = 16;

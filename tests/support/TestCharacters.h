@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-struct TestCharacterSpec
+struct TestCharacterRecipe
 {
     QString englishName = QStringLiteral("Tester");
     QString russianName; // empty: no Russian entry
@@ -25,7 +25,7 @@ struct TestCharacterSpec
 
 // Writes the character to `path` (an .acs file). Fails the calling test through QVERIFY-like
 // reporting is up to the caller: returns false when the file cannot be written.
-bool writeTestCharacter(const QString& path, const TestCharacterSpec& recipe = {});
+bool writeTestCharacter(const QString& path, const TestCharacterRecipe& recipe = {});
 
 // Writes a text file from raw bytes (for description files in a chosen encoding).
 bool writeBytes(const QString& path, const QByteArray& bytes);

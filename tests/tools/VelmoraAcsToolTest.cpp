@@ -1,8 +1,8 @@
 // The velmora-acs tool, run as a separate process from the build folder.
 
 #include "SampleCharacter.h"
-#include "TestSupport.h"
-#include "Writer.h"
+#include "support/TestSupport.h"
+#include "acs/Writer.h"
 
 #include <QDir>
 #include <QFile>

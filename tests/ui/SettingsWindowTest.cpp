@@ -1,9 +1,9 @@
 // The settings window and the rename dialog on their own (offscreen): fading, the greeting
 // editor, the rename dialog's button and remarks.
 
-#include "AssistantState.h"
-#include "TForm1.h"
-#include "TForm2.h"
+#include "core/AssistantState.h"
+#include "ui/SettingsWindow.h"
+#include "ui/RenameDialog.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -28,40 +28,40 @@ private slots:
 void SettingsWindowTest::fading()
 {
     app::AssistantState state;
-    ui::TForm1 form(state);
-    form.AlphaBlendFadeOut();
+    ui::SettingsWindow form(state);
+    form.fadeOut();
     QCOMPARE(form.opacity(), 105);
-    form.AlphaBlendFadeOut(); // twice in a row: stays dimmed, not darker
+    form.fadeOut(); // twice in a row: stays dimmed, not darker
     QCOMPARE(form.opacity(), 105);
-    form.AlphaBlendFadeIn();
+    form.fadeIn();
     QCOMPARE(form.opacity(), 255);
     QVERIFY(state.FadingIn);
-    form.AlphaBlendFadeIn(); // already bright: stops on the first tick
+    form.fadeIn(); // already bright: stops on the first tick
     QCOMPARE(form.opacity(), 255);
 }
 
 void SettingsWindowTest::enterAddsNoLineBreak()
 {
     app::AssistantState state;
-    ui::TForm1 form(state);
+    ui::SettingsWindow form(state);
     form.show();
-    QTest::keyClicks(form.RichEdit1, QStringLiteral("Hello"));
-    QTest::keyClick(form.RichEdit1, Qt::Key_Return);
-    QTest::keyClick(form.RichEdit1, Qt::Key_Enter);
-    QTest::keyClicks(form.RichEdit1, QStringLiteral("!"));
+    QTest::keyClicks(form.greetingEdit, QStringLiteral("Hello"));
+    QTest::keyClick(form.greetingEdit, Qt::Key_Return);
+    QTest::keyClick(form.greetingEdit, Qt::Key_Enter);
+    QTest::keyClicks(form.greetingEdit, QStringLiteral("!"));
     QCOMPARE(form.greetingText(), QStringLiteral("Hello!"));
 }
 
 void SettingsWindowTest::placeholderReplacesTheSelection()
 {
     app::AssistantState state;
-    ui::TForm1 form(state);
+    ui::SettingsWindow form(state);
     form.setGreetingText(QStringLiteral("Привет, друг!"));
-    QTextCursor cursor = form.RichEdit1->textCursor();
+    QTextCursor cursor = form.greetingEdit->textCursor();
     cursor.setPosition(8);
     cursor.setPosition(12, QTextCursor::KeepAnchor); // "друг"
-    form.RichEdit1->setTextCursor(cursor);
-    const QList<QAction*> actions = form.PopupMenu1->actions();
+    form.greetingEdit->setTextCursor(cursor);
+    const QList<QAction*> actions = form.greetingMenu->actions();
     QCOMPARE(actions.size(), 5);
     QCOMPARE(actions[4]->text(), QStringLiteral("Вставить имя в винительном падеже"));
     actions[4]->trigger();
@@ -86,22 +86,22 @@ void SettingsWindowTest::renameButtonNeedsBothNames()
     QFETCH(QString, nominative);
     QFETCH(QString, accusative);
     app::AssistantState state;
-    ui::TForm2 dialog(state, [] { return 0; });
+    ui::RenameDialog dialog(state, [] { return 0; });
     dialog.showNames();
-    dialog.Edit1->setText(nominative);
-    dialog.Edit2->setText(accusative);
-    QTEST(dialog.Button1->isEnabled(), "enabled");
+    dialog.nominativeEdit->setText(nominative);
+    dialog.accusativeEdit->setText(accusative);
+    QTEST(dialog.renameButton->isEnabled(), "enabled");
 }
 
 void SettingsWindowTest::renameKeepsNamesAsTyped()
 {
     app::AssistantState state;
-    ui::TForm2 dialog(state);
+    ui::RenameDialog dialog(state);
     dialog.showNames();
-    dialog.Edit1->setText(QStringLiteral(" Филин "));
-    dialog.Edit2->setText(QStringLiteral(" Филина "));
+    dialog.nominativeEdit->setText(QStringLiteral(" Филин "));
+    dialog.accusativeEdit->setText(QStringLiteral(" Филина "));
     // Without a character nothing is said, but the names are taken.
-    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QTest::mouseClick(dialog.renameButton, Qt::LeftButton);
     QCOMPARE(state.NominativeName, QStringLiteral(" Филин "));
     QCOMPARE(state.AccusativeName, QStringLiteral(" Филина "));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -113,10 +113,10 @@ void SettingsWindowTest::cancelChangesNothing()
     app::AssistantState state;
     state.NominativeName = QStringLiteral("Сова");
     state.AccusativeName = QStringLiteral("Сову");
-    ui::TForm2 dialog(state);
+    ui::RenameDialog dialog(state);
     dialog.showNames();
-    dialog.Edit1->setText(QStringLiteral("Филин"));
-    QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    dialog.nominativeEdit->setText(QStringLiteral("Филин"));
+    QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
     QCOMPARE(state.NominativeName, QStringLiteral("Сова"));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }

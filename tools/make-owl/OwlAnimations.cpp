@@ -30,7 +30,7 @@ public:
 
     int add(const Pose& pose, int duration, Sound sound = Sound::None)
     {
-        FrameSpec frame;
+        FrameRecipe frame;
         frame.pose = pose;
         frame.duration = duration;
         frame.sound = sound;
@@ -102,15 +102,15 @@ public:
         }
     }
 
-    FrameSpec& frame(int index) { return m_spec.frames.at(static_cast<size_t>(index)); }
+    FrameRecipe& frame(int index) { return m_spec.frames.at(static_cast<size_t>(index)); }
     int next() const { return static_cast<int>(m_spec.frames.size()); }
     const Pose& last() const { return m_last; }
     Range upTo(int first) const { return {first, next() - 1}; }
 
-    AnimationSpec take() { return std::move(m_spec); }
+    AnimationRecipe take() { return std::move(m_spec); }
 
 private:
-    AnimationSpec m_spec;
+    AnimationRecipe m_spec;
     Pose m_last;
 };
 
@@ -129,7 +129,7 @@ Pose mirrored(Pose p)
 }
 
 // Go to a pose, hold it, come back; stopped early, it returns from wherever it is.
-AnimationSpec gesture(const std::string& name, const Pose& pose, int hold, int steps = 4)
+AnimationRecipe gesture(const std::string& name, const Pose& pose, int hold, int steps = 4)
 {
     Builder b(name, TransitionKind::ExitBranches);
     const Range away = b.tween(pose, steps);
@@ -140,7 +140,7 @@ AnimationSpec gesture(const std::string& name, const Pose& pose, int hold, int s
     return b.take();
 }
 
-AnimationSpec restPose()
+AnimationRecipe restPose()
 {
     Builder b("RestPose", TransitionKind::None);
     const int f = b.add(Rest, 10);
@@ -148,7 +148,7 @@ AnimationSpec restPose()
     return b.take();
 }
 
-AnimationSpec show()
+AnimationRecipe show()
 {
     Builder b("Show", TransitionKind::None);
     // Pops up from nothing, overshoots and settles with a little squash.
@@ -180,7 +180,7 @@ AnimationSpec show()
     return b.take();
 }
 
-AnimationSpec hide()
+AnimationRecipe hide()
 {
     Builder b("Hide", TransitionKind::None);
     b.add(Rest, 6);
@@ -215,7 +215,7 @@ AnimationSpec hide()
     return b.take();
 }
 
-AnimationSpec blinkAnimation()
+AnimationRecipe blinkAnimation()
 {
     Builder b("Blink", TransitionKind::None);
     b.blink();
@@ -223,7 +223,7 @@ AnimationSpec blinkAnimation()
     return b.take();
 }
 
-AnimationSpec waving(const std::string& name, bool greet)
+AnimationRecipe waving(const std::string& name, bool greet)
 {
     Builder b(name, greet ? TransitionKind::Return : TransitionKind::ExitBranches,
               greet ? "RestPose" : "");
@@ -259,7 +259,7 @@ AnimationSpec waving(const std::string& name, bool greet)
     return b.take();
 }
 
-AnimationSpec think()
+AnimationRecipe think()
 {
     Builder b("Think", TransitionKind::ExitBranches);
     Pose pondering = Rest;
@@ -293,7 +293,7 @@ AnimationSpec think()
     return b.take();
 }
 
-AnimationSpec explain()
+AnimationRecipe explain()
 {
     Builder b("Explain", TransitionKind::ExitBranches);
     Pose one = Rest;
@@ -317,7 +317,7 @@ AnimationSpec explain()
     return b.take();
 }
 
-AnimationSpec surprised()
+AnimationRecipe surprised()
 {
     Builder b("Surprised", TransitionKind::Return, "RestPose");
     Pose crouch = Rest;
@@ -350,7 +350,7 @@ AnimationSpec surprised()
     return b.take();
 }
 
-AnimationSpec acknowledge()
+AnimationRecipe acknowledge()
 {
     Builder b("Acknowledge", TransitionKind::ExitBranches);
     Pose nod = Rest;
@@ -364,7 +364,7 @@ AnimationSpec acknowledge()
     return b.take();
 }
 
-AnimationSpec decline()
+AnimationRecipe decline()
 {
     Builder b("Decline", TransitionKind::ExitBranches);
     Pose left = Rest;
@@ -385,7 +385,7 @@ AnimationSpec decline()
     return b.take();
 }
 
-AnimationSpec congratulate()
+AnimationRecipe congratulate()
 {
     Builder b("Congratulate", TransitionKind::Return, "RestPose");
     Pose crouch = Rest;
@@ -428,7 +428,7 @@ AnimationSpec congratulate()
     return b.take();
 }
 
-AnimationSpec speaking()
+AnimationRecipe speaking()
 {
     Builder b("Speaking", TransitionKind::None);
     Pose lively = Rest;
@@ -444,7 +444,7 @@ AnimationSpec speaking()
     return b.take();
 }
 
-AnimationSpec flight(const std::string& name, bool toLeft)
+AnimationRecipe flight(const std::string& name, bool toLeft)
 {
     Builder b(name, TransitionKind::ExitBranches);
     Pose up = Rest;
@@ -477,7 +477,7 @@ AnimationSpec flight(const std::string& name, bool toLeft)
 
 // Idles: rest frames end at once when leaving; frames away from rest find their way back.
 
-AnimationSpec idleLookAround()
+AnimationRecipe idleLookAround()
 {
     Builder b("Idle1_1", TransitionKind::None);
     b.add(Rest, 60);
@@ -499,7 +499,7 @@ AnimationSpec idleLookAround()
     return b.take();
 }
 
-AnimationSpec idleLeftRight()
+AnimationRecipe idleLeftRight()
 {
     Builder b("Idle1_2", TransitionKind::None);
     b.add(Rest, 30);
@@ -521,7 +521,7 @@ AnimationSpec idleLeftRight()
     return b.take();
 }
 
-AnimationSpec idleRuffle()
+AnimationRecipe idleRuffle()
 {
     Builder b("Idle1_3", TransitionKind::None);
     b.add(Rest, 30);
@@ -551,7 +551,7 @@ AnimationSpec idleRuffle()
     return b.take();
 }
 
-AnimationSpec idleCurious()
+AnimationRecipe idleCurious()
 {
     Builder b("Idle1_4", TransitionKind::None);
     b.add(Rest, 20);
@@ -574,7 +574,7 @@ AnimationSpec idleCurious()
     return b.take();
 }
 
-AnimationSpec idleYawn()
+AnimationRecipe idleYawn()
 {
     Builder b("Idle2_1", TransitionKind::None);
     b.add(Rest, 20);
@@ -598,7 +598,7 @@ AnimationSpec idleYawn()
     return b.take();
 }
 
-AnimationSpec idleRead()
+AnimationRecipe idleRead()
 {
     Builder b("Idle2_2", TransitionKind::None);
     b.add(Rest, 20);
@@ -646,7 +646,7 @@ AnimationSpec idleRead()
     return b.take();
 }
 
-AnimationSpec idleSleep()
+AnimationRecipe idleSleep()
 {
     Builder b("Idle3_1", TransitionKind::None);
     b.add(Rest, 30);
@@ -686,7 +686,7 @@ AnimationSpec idleSleep()
 
 } // namespace
 
-int exitOf(const FrameSpec& frame)
+int exitOf(const FrameRecipe& frame)
 {
     if (frame.exit) {
         return *frame.exit;
@@ -694,7 +694,7 @@ int exitOf(const FrameSpec& frame)
     return frame.pose == Pose{} ? -1 : -2;
 }
 
-std::vector<AnimationSpec> owlAnimations()
+std::vector<AnimationRecipe> owlAnimations()
 {
     Pose pointLeft = Rest;
     pointLeft.wingLeft = 88;
@@ -718,7 +718,7 @@ std::vector<AnimationSpec> owlAnimations()
     lookLeft.headTurn = -1;
     lookLeft.lookX = -1;
 
-    std::vector<AnimationSpec> all;
+    std::vector<AnimationRecipe> all;
     all.push_back(restPose());
     all.push_back(show());
     all.push_back(hide());
@@ -750,7 +750,7 @@ std::vector<AnimationSpec> owlAnimations()
     return all;
 }
 
-std::vector<StateSpec> owlStates()
+std::vector<StateRecipe> owlStates()
 {
     return {
         {"GESTURINGDOWN", {"GestureDown"}},

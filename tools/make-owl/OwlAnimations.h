@@ -19,18 +19,18 @@ enum class Sound : int
     Hoot = 2
 };
 
-struct BranchSpec
+struct BranchRecipe
 {
     int target = 0;
     int probability = 0;
 };
 
-struct FrameSpec
+struct FrameRecipe
 {
     Pose pose;
     int duration = 8;        // hundredths of a second
     std::optional<int> exit; // unset: -1 on the rest pose, "go on" elsewhere
-    std::vector<BranchSpec> branches;
+    std::vector<BranchRecipe> branches;
     Sound sound = Sound::None;
     bool mouths = false; // carries the seven mouth overlays
 };
@@ -42,24 +42,24 @@ enum class TransitionKind : uint8_t
     None = 2
 };
 
-struct AnimationSpec
+struct AnimationRecipe
 {
     std::string name;
     TransitionKind transition = TransitionKind::None;
     std::string returnAnimation;
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
 };
 
-struct StateSpec
+struct StateRecipe
 {
     std::string name;
     std::vector<std::string> animations;
 };
 
-std::vector<AnimationSpec> owlAnimations();
-std::vector<StateSpec> owlStates();
+std::vector<AnimationRecipe> owlAnimations();
+std::vector<StateRecipe> owlStates();
 
 // Exit index of a frame after defaults are applied.
-int exitOf(const FrameSpec& frame);
+int exitOf(const FrameRecipe& frame);
 
 } // namespace owl

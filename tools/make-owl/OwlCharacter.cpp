@@ -1,6 +1,6 @@
 #include "OwlCharacter.h"
 
-#include "CharacterFile.h"
+#include "acs/CharacterFile.h"
 #include "FrameCutter.h"
 #include "OwlAnimations.h"
 #include "OwlPainter.h"
@@ -60,7 +60,7 @@ acs::CharacterInfo characterInfo(const Palette& palette)
                                    static_cast<uint8_t>(qGreen(colour)),
                                    static_cast<uint8_t>(qBlue(colour))));
     }
-    for (const StateSpec& state : owlStates()) {
+    for (const StateRecipe& state : owlStates()) {
         acs::State s;
         s.name = text(state.name.c_str());
         for (const std::string& animation : state.animations) {
@@ -85,14 +85,14 @@ acs::CharacterInfo characterInfo(const Palette& palette)
 
 acs::CharacterData buildOwl()
 {
-    const std::vector<AnimationSpec> specs = owlAnimations();
+    const std::vector<AnimationRecipe> specs = owlAnimations();
 
     // Draw everything first: the palette is chosen from all pictures at once.
     std::vector<std::vector<DrawnFrame>> drawn;
     Palette palette;
-    for (const AnimationSpec& recipe : specs) {
+    for (const AnimationRecipe& recipe : specs) {
         auto& frames = drawn.emplace_back();
-        for (const FrameSpec& frame : recipe.frames) {
+        for (const FrameRecipe& frame : recipe.frames) {
             DrawnFrame d{paintPose(frame.pose), std::nullopt, std::nullopt};
             for (const Sprite& sprite : d.drawing.top) {
                 palette.collect(sprite.image);
@@ -122,13 +122,13 @@ acs::CharacterData buildOwl()
     ImageStore store;
     FrameCutter cutter(store);
     for (size_t a = 0; a < specs.size(); ++a) {
-        const AnimationSpec& recipe = specs[a];
+        const AnimationRecipe& recipe = specs[a];
         acs::Animation animation;
         animation.name = text(recipe.name.c_str());
         animation.transition = static_cast<acs::Transition>(recipe.transition);
         animation.returnAnimation = text(recipe.returnAnimation.c_str());
         for (size_t f = 0; f < recipe.frames.size(); ++f) {
-            const FrameSpec& frameSpec = recipe.frames[f];
+            const FrameRecipe& frameSpec = recipe.frames[f];
             const DrawnFrame& d = drawn[a][f];
             // Top first: props, wings, face parts, the body, the branch.
             std::vector<Placed> placed;
@@ -156,7 +156,7 @@ acs::CharacterData buildOwl()
                                                          : static_cast<uint16_t>(frameSpec.sound);
             frame.duration = static_cast<uint16_t>(frameSpec.duration);
             frame.exit = static_cast<int16_t>(exitOf(frameSpec));
-            for (const BranchSpec& branch : frameSpec.branches) {
+            for (const BranchRecipe& branch : frameSpec.branches) {
                 frame.branches.push_back({static_cast<uint16_t>(branch.target),
                                           static_cast<uint16_t>(branch.probability)});
             }

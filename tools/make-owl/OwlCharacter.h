@@ -2,7 +2,7 @@
 // Assembles the bundled character: draws every frame, builds the palette, cuts the frames
 // into images and fills in the character's names, balloon, states and sounds.
 
-#include "Types.h"
+#include "acs/Types.h"
 
 #include <QByteArray>
 

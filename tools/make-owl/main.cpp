@@ -2,7 +2,7 @@
 // make-owl --pictures FOLDER     writes the program's pictures and icons there
 #include "OwlCharacter.h"
 #include "Pictures.h"
-#include "Writer.h"
+#include "acs/Writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // only when nothing is found.
 
 #include "Command.h"
-#include "DescriptionCheck.h"
-#include "DescriptionFile.h"
+#include "behaviour/DescriptionCheck.h"
+#include "characters/DescriptionFile.h"
 #include "ToolSupport.h"
 
 #include <QTextStream>

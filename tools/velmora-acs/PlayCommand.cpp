@@ -3,9 +3,9 @@
 // the screen's lower right corner), plays the animations in order, speaks TEXT, then hides it
 // and exits. With --hold it stays (idling unless --no-idle) until hidden from its menu.
 
-#include "Agent.h"
+#include "agent/Agent.h"
 #include "Command.h"
-#include "EngineOptions.h"
+#include "agent/EngineOptions.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

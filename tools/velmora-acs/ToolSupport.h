@@ -2,8 +2,8 @@
 // Shared pieces of the velmora-acs subcommands: argument parsing, opening a character,
 // an on-demand image cache and composing frames into QImages.
 
-#include "CharacterFile.h"
-#include "Composer.h"
+#include "acs/CharacterFile.h"
+#include "acs/Composer.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 // velmora-acs: inspects, renders and checks character files.
 
 #include "Command.h"
-#include "Error.h"
+#include "acs/Error.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The program-wide record that the windows and the loaded character share. There is one
 // instance for the life of the process; every part of the program reads and writes it directly.
 
-#include "Agent.h"
+#include "agent/Agent.h"
 
 #include <QString>
 

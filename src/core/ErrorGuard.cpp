@@ -1,4 +1,4 @@
-#include "ErrorGuard.h"
+#include "core/ErrorGuard.h"
 
 #include <QtGlobal>
 

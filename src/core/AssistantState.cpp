@@ -1,4 +1,4 @@
-#include "AssistantState.h"
+#include "core/AssistantState.h"
 
 namespace app {
 

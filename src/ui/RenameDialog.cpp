@@ -1,7 +1,7 @@
-#include "TForm2.h"
+#include "ui/RenameDialog.h"
 
-#include "ErrorGuard.h"
-#include "Pictures.h"
+#include "core/ErrorGuard.h"
+#include "ui/Pictures.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +22,7 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y)
 
 } // namespace
 
-TForm2::TForm2(app::AssistantState& state, std::function<int()> coin, QWidget* parent)
+RenameDialog::RenameDialog(app::AssistantState& state, std::function<int()> coin, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_state(state), m_coin(std::move(coin))
@@ -41,38 +41,38 @@ TForm2::TForm2(app::AssistantState& state, std::function<int()> coin, QWidget* p
     background->setPixmap(pictures::background());
 
     label(QStringLiteral("Имя в именительном падеже:"), this, 8, 8);
-    Edit1 = new QLineEdit(this);
-    Edit1->setGeometry(8, 24, 177, 21);
+    nominativeEdit = new QLineEdit(this);
+    nominativeEdit->setGeometry(8, 24, 177, 21);
     label(QStringLiteral("Имя в винительном падеже:"), this, 8, 56);
-    Edit2 = new QLineEdit(this);
-    Edit2->setGeometry(8, 72, 177, 21);
-    Button1 = new QPushButton(QStringLiteral("Переименовать"), this);
-    Button1->setGeometry(8, 104, 105, 25);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setGeometry(120, 104, 65, 25);
+    accusativeEdit = new QLineEdit(this);
+    accusativeEdit->setGeometry(8, 72, 177, 21);
+    renameButton = new QPushButton(QStringLiteral("Переименовать"), this);
+    renameButton->setGeometry(8, 104, 105, 25);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton->setGeometry(120, 104, 65, 25);
 
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm2::EditChange);
-    connect(Edit2, &QLineEdit::textChanged, this, &TForm2::EditChange);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(nominativeEdit, &QLineEdit::textChanged, this, &RenameDialog::updateRenameButton);
+    connect(accusativeEdit, &QLineEdit::textChanged, this, &RenameDialog::updateRenameButton);
+    connect(renameButton, &QPushButton::clicked, this, &RenameDialog::acceptNames);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm2::showNames()
+void RenameDialog::showNames()
 {
-    Edit1->setText(m_state.NominativeName);
-    Edit2->setText(m_state.AccusativeName);
-    EditChange();
+    nominativeEdit->setText(m_state.NominativeName);
+    accusativeEdit->setText(m_state.AccusativeName);
+    updateRenameButton();
 }
 
-void TForm2::EditChange()
+void RenameDialog::updateRenameButton()
 {
-    Button1->setEnabled(!app::isBlank(Edit1->text()) && !app::isBlank(Edit2->text()));
+    renameButton->setEnabled(!app::isBlank(nominativeEdit->text()) && !app::isBlank(accusativeEdit->text()));
 }
 
-void TForm2::Button1Click()
+void RenameDialog::acceptNames()
 {
-    m_state.NominativeName = Edit1->text();
-    m_state.AccusativeName = Edit2->text();
+    m_state.NominativeName = nominativeEdit->text();
+    m_state.AccusativeName = accusativeEdit->text();
     app::guarded([this] {
         if (!m_state.Character)
             return;

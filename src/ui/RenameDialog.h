@@ -2,7 +2,7 @@
 // The rename dialog: the assistant's name in the nominative and the accusative case. The
 // character answers a rename with a remark.
 
-#include "AssistantState.h"
+#include "core/AssistantState.h"
 
 #include <QDialog>
 
@@ -13,25 +13,25 @@ class QPushButton;
 
 namespace ui {
 
-class TForm2 : public QDialog
+class RenameDialog : public QDialog
 {
     Q_OBJECT
 public:
     // `coin` draws 0 or 1 with equal chance (tests pass a fixed one).
-    explicit TForm2(app::AssistantState& state, std::function<int()> coin = {},
+    explicit RenameDialog(app::AssistantState& state, std::function<int()> coin = {},
                     QWidget* parent = nullptr);
 
     // Fills the fields with the current names before the dialog opens.
     void showNames();
 
-    QLineEdit* Edit1 = nullptr; // nominative
-    QLineEdit* Edit2 = nullptr; // accusative
-    QPushButton* Button1 = nullptr; // "Переименовать"
-    QPushButton* Button2 = nullptr; // "Отмена"
+    QLineEdit* nominativeEdit = nullptr; // nominative
+    QLineEdit* accusativeEdit = nullptr; // accusative
+    QPushButton* renameButton = nullptr; // "Переименовать"
+    QPushButton* cancelButton = nullptr; // "Отмена"
 
 private:
-    void EditChange();
-    void Button1Click();
+    void updateRenameButton();
+    void acceptNames();
 
     app::AssistantState& m_state;
     std::function<int()> m_coin;

@@ -3,9 +3,9 @@
 // login, edits the greeting and dismisses the assistant. It owns the controls and reports what
 // the user does; the program's logic answers through the handlers it connects.
 
-#include "AssistantState.h"
-#include "Options.h"
-#include "WindowHost.h"
+#include "core/AssistantState.h"
+#include "settings/Options.h"
+#include "behaviour/WindowHost.h"
 
 #include <QWidget>
 #include <QTimer>
@@ -28,12 +28,12 @@ namespace ui {
 
 class TrayIcon;
 
-class TForm1 : public QWidget, public settings::OptionsControls, public behaviour::WindowHost
+class SettingsWindow : public QWidget, public settings::OptionsControls, public behaviour::WindowHost
 {
     Q_OBJECT
 public:
-    explicit TForm1(app::AssistantState& state, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit SettingsWindow(app::AssistantState& state, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
 
     void setCommandMenu(behaviour::CommandMenu* menu) { m_commandMenu = menu; }
 
@@ -47,19 +47,19 @@ public:
     QSize screenSize() const override;
 
     // behaviour::WindowHost
-    void SetCaptions() override;
-    void AlphaBlendFadeOut() override;
-    void AlphaBlendFadeIn() override;
+    void updateCaptions() override;
+    void fadeOut() override;
+    void fadeIn() override;
     void setWindowEnabled(bool enabled) override;
 
     void setCharacterNames(const QStringList& displayNames);
     // Draws the help icon on the help button's 24 × 24 glyph.
-    void LoadHelpIcon();
+    void loadHelpIcon();
     void setHints(const QString& periodHint, const QString& creditHint);
 
     // Hides the window to the tray, or shows it again.
-    void WindowToIcon();
-    void IconToWindow();
+    void hideToTray();
+    void showFromTray();
     void toggleWindow();
 
     // The close gate: while it answers false, closing only hides the window to the tray.
@@ -69,29 +69,29 @@ public:
     TrayIcon& tray() { return *m_tray; }
 
     // The controls, named as the program speaks of them.
-    QComboBox* ComboBox1 = nullptr;
-    QToolButton* BitBtn1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QLabel* Label2 = nullptr;
-    QMenu* PopupMenu1 = nullptr; // the greeting editor's menu
-    QTimer Timer2;               // fading
+    QComboBox* characterChooser = nullptr;
+    QToolButton* helpButton = nullptr;
+    QLineEdit* idlePeriodEdit = nullptr;
+    QPushButton* renameButton = nullptr;
+    QCheckBox* autostartBox = nullptr;
+    QPlainTextEdit* greetingEdit = nullptr;
+    QPushButton* dismissButton = nullptr;
+    QLabel* creditLabel = nullptr;
+    QMenu* greetingMenu = nullptr; // the greeting editor's menu
+    QTimer fadeTimer;               // fading
 
 signals:
-    void ComboBox1Change(int index);
-    void Edit1Change(const QString& text);
+    void characterChosen(int index);
+    void idlePeriodEdited(const QString& text);
     void greetingChanged();
     void autostartClicked();
-    void Button1Click();
-    void Button2Click();
+    void renameRequested();
+    void dismiss();
     void helpClicked();
     void creditClicked();
     void windowShownChanged(bool shown); // tray menu follows the window
     // The window is really closing (the gate let it through).
-    void FormClose();
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,7 +102,7 @@ private:
     void buildControls();
     void buildGreetingMenu();
     void fade(bool in);
-    void Timer2Timer();
+    void fadeStep();
 
     app::AssistantState& m_state;
     behaviour::CommandMenu* m_commandMenu = nullptr;
