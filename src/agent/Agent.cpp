@@ -26,6 +26,7 @@ void Character::EngineDeleter::operator()(CharacterEngine* engine) const
 Character::Character(std::unique_ptr<CharacterEngine> engine) : m_engine(engine.release())
 {
     connect(m_engine.get(), &CharacterEngine::requestQueued, this, &Character::requestQueued);
+    connect(m_engine.get(), &CharacterEngine::requestFinished, this, &Character::requestFinished);
 }
 
 Character::~Character() = default;

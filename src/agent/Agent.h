@@ -128,6 +128,8 @@ public:
 signals:
     // Every request as it is queued, for observers such as tests.
     void requestQueued(agent::RequestPtr request);
+    // A request that ran has finished; requests removed from the queue unrun are not reported.
+    void requestFinished(agent::RequestPtr request);
 
 private:
     friend class agent::Characters;

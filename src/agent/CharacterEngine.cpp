@@ -274,6 +274,8 @@ void CharacterEngine::finishRun(RequestStatus status)
     if (run.request)
         run.request->setStatus(status);
     kick();
+    if (run.request)
+        emit requestFinished(run.request); // last: the handler may unload us
 }
 
 void CharacterEngine::fail()

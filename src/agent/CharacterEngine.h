@@ -81,6 +81,8 @@ public:
 
 signals:
     void requestQueued(agent::RequestPtr request);
+    // A request that ran has finished (done, interrupted or failed).
+    void requestFinished(agent::RequestPtr request);
     // Each frame as an animation reaches it (not for mouth changes).
     void frameShown(size_t animation, size_t frame);
     void hidden(agent::HideCause cause);
