@@ -7,10 +7,11 @@ packages=(
   # build
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
-  libsndfile1-dev zlib1g-dev libgl-dev
+  libsndfile1-dev zlib1g-dev libgl-dev libespeak-ng-dev
   # run
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  espeak-ng-data
   # test, fuzz and benchmark
   clang libclang-rt-14-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
