@@ -85,7 +85,14 @@ void SettingsStore::write(const SettingsDocument& document)
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         throwWriteError(m_path, file.errorString());
-    file.write(document.serialize());
+    // A full disk or a file size limit can make write() store fewer bytes without reporting an
+    // error, and commit() would then put the cut file in place of the good one.
+    const QByteArray bytes = document.serialize();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString problem = file.errorString();
+        file.cancelWriting();
+        throwWriteError(m_path, problem.isEmpty() ? QStringLiteral("диск заполнен") : problem);
+    }
     if (!file.commit())
         throwWriteError(m_path, file.errorString());
 }

@@ -11,6 +11,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using settings::SettingsStore;
 
 namespace {
@@ -270,6 +275,38 @@ private slots:
                  qPrintable(error));
         if (kind == "too large")
             QCOMPARE(QFileInfo(store.filePath()).size(), settings::MaxSettingsFileBytes + 1);
+    }
+
+    // A write cut short by a file size limit (as on a full disk) must fail and keep the old
+    // file, not put the cut file in its place. Run in a child process: the limit and the
+    // ignored SIGXFSZ must not reach the rest of the tests.
+    void shortWriteKeepsTheOldFile()
+    {
+        testsupport::IsolatedEnvironment env;
+        const QString path = env.configHome() + QStringLiteral("/velmora/settings.reg");
+        SettingsStore store(path);
+        store.writeString(Program, QStringLiteral("Текущий-персонаж"), QStringLiteral("Сова"));
+        const QByteArray before = fileBytes(path);
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const QString error = errorOf([&] {
+                store.writeString(Program, QStringLiteral("Текст-приветствия"),
+                                  QString(8000, u'Ж'));
+            });
+            _exit(error.contains(path) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // the write reported its failure
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(store.readString(Program, QStringLiteral("Текущий-персонаж")),
+                 std::optional<QString>(QStringLiteral("Сова")));
     }
 
     void unwritableFolder()
