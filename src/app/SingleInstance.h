@@ -1,6 +1,6 @@
 #pragma once
-// One running program per user: a lock named "Tavrix" in the user's runtime folder, held until
-// the process ends. A lock left behind by a process that died does not block a new start.
+// One running program per user: a lock named "Tavrix" in the user's runtime folder (without
+// one, in $XDG_CACHE_HOME/velmora, private to the user), held until the process ends. A lock left behind by a process that died does not block a new start.
 
 #include <QLockFile>
 #include <QString>
