@@ -2,6 +2,7 @@
 
 #include "agent/CharacterWindow.h"
 #include "agent/Engine.h"
+#include "agent/WordPacing.h"
 
 #include <QMenu>
 #include <algorithm>
@@ -558,8 +559,18 @@ void CharacterEngine::startSpeech(const QString& text)
     m_balloonTimer.cancel();
     if (!m_balloonStyle)
         m_balloonStyle = BalloonStyle::fromCharacter(m_file.info());
-    m_speech = Speech{text, paceSpeech(text, m_engine.options())};
-    if (m_balloonStyle->enabled && !m_speech->words.empty()) {
+    const EngineOptions& options = m_engine.options();
+    std::unique_ptr<SpeechDriver> driver =
+        options.speechDriver ? options.speechDriver(m_file.info()) : nullptr;
+    if (!driver)
+        driver = std::make_unique<WordPacing>(options);
+    m_speechStart = m_engine.clock().now();
+    // Every report of the driver moves the one speech timer: the tick finds the next change.
+    m_speech = std::make_unique<SpeechSession>(text, std::move(driver), [this] {
+        m_speechTimer = m_engine.clock().schedule(0, [this] { speechTick(); });
+    });
+    const bool hasWords = !text.trimmed().isEmpty();
+    if (m_balloonStyle->enabled && hasWords) {
         if (!m_balloon)
             m_balloon = std::make_unique<BalloonWindow>(*m_balloonStyle);
         m_balloon->prepare(text);
@@ -578,36 +589,37 @@ void CharacterEngine::startSpeech(const QString& text)
                 playAnimation(*speaking, {});
         });
     }
-    m_wordTimer = m_engine.clock().schedule(0, [this] { speakNextWord(); });
+    m_speech->start();
 }
 
-void CharacterEngine::speakNextWord()
+void CharacterEngine::speechTick()
 {
     if (!m_speech)
         return;
-    if (m_speech->next >= m_speech->words.size()) {
-        const bool withBalloon = balloonVisible();
-        endSpeech();
-        if (withBalloon && m_balloonStyle->autoHide)
-            m_balloonTimer = m_engine.clock().schedule(m_engine.options().balloonHideDelayMs,
-                                                       [this] { hideBalloon(); });
-        // A SPEAKING animation still running leaves through its exit branches first.
-        if (m_playing && m_run) {
-            m_run->ending = true;
-            m_playing->onEnd = [this] { finishRun(RequestStatus::Done); };
-            scheduleStep(0);
-        } else {
-            finishRun(RequestStatus::Done);
-        }
+    const int64_t elapsed = m_engine.clock().now() - m_speechStart;
+    const SpeechMoment moment = m_speech->at(elapsed);
+    if (balloonVisible() && m_balloonStyle->autoPace)
+        m_balloon->setShownText(m_speech->text().left(moment.shownChars));
+    if (!moment.ended) {
+        setMouth(moment.mouth);
+        if (const auto next = m_speech->nextChangeAfter(elapsed))
+            m_speechTimer =
+                m_engine.clock().schedule(*next - elapsed, [this] { speechTick(); });
         return;
     }
-    const SpokenWord word = m_speech->words[m_speech->next++];
-    if (balloonVisible() && m_balloonStyle->autoPace)
-        m_balloon->setShownText(m_speech->text.left(word.end));
-    setMouth(word.mouth);
-    m_mouthTimer =
-        m_engine.clock().schedule(word.durationMs / 2, [this] { setMouth(acs::Mouth::Closed); });
-    m_wordTimer = m_engine.clock().schedule(word.durationMs, [this] { speakNextWord(); });
+    const bool withBalloon = balloonVisible();
+    endSpeech();
+    if (withBalloon && m_balloonStyle->autoHide)
+        m_balloonTimer = m_engine.clock().schedule(m_engine.options().balloonHideDelayMs,
+                                                   [this] { hideBalloon(); });
+    // A SPEAKING animation still running leaves through its exit branches first.
+    if (m_playing && m_run) {
+        m_run->ending = true;
+        m_playing->onEnd = [this] { finishRun(RequestStatus::Done); };
+        scheduleStep(0);
+    } else {
+        finishRun(RequestStatus::Done);
+    }
 }
 
 void CharacterEngine::setMouth(std::optional<acs::Mouth> mouth)
@@ -626,8 +638,7 @@ void CharacterEngine::setMouth(std::optional<acs::Mouth> mouth)
 
 void CharacterEngine::endSpeech()
 {
-    m_wordTimer.cancel();
-    m_mouthTimer.cancel();
+    m_speechTimer.cancel();
     if (!m_speech)
         return;
     m_speech.reset();
@@ -699,8 +710,7 @@ void CharacterEngine::unload()
     m_unloaded = true;
     m_kick.cancel();
     m_frameTimer.cancel();
-    m_wordTimer.cancel();
-    m_mouthTimer.cancel();
+    m_speechTimer.cancel();
     m_balloonTimer.cancel();
     m_idleTimer.cancel();
     m_playing.reset();

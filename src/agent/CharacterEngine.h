@@ -16,7 +16,7 @@
 #include "agent/Clock.h"
 #include "agent/FrameCache.h"
 #include "agent/SoundPlayer.h"
-#include "agent/Speech.h"
+#include "agent/SpeechSession.h"
 
 #include <QObject>
 #include <deque>
@@ -67,7 +67,7 @@ public:
     std::optional<std::pair<size_t, size_t>> shownFrame() const { return m_shown; }
     QString playingAnimation() const; // empty when no animation runs
     std::optional<acs::Mouth> mouth() const { return m_mouth; }
-    bool speaking() const { return m_speech.has_value(); }
+    bool speaking() const { return m_speech != nullptr; }
     bool balloonVisible() const;
     QString balloonText() const;
     bool idleScheduled() const { return m_idleTimer.pending(); }
@@ -111,12 +111,6 @@ private:
         AnimationPlayer player;
         std::function<void()> onEnd;
     };
-    struct Speech
-    {
-        QString text;
-        std::vector<SpokenWord> words;
-        size_t next = 0;
-    };
 
     RequestPtr enqueue(Request::Kind kind, QString argument);
     void kick();
@@ -146,7 +140,7 @@ private:
 
     // Speech.
     void startSpeech(const QString& text);
-    void speakNextWord();
+    void speechTick();
     void setMouth(std::optional<acs::Mouth> mouth);
     void endSpeech();
     void hideBalloon();
@@ -174,14 +168,14 @@ private:
     std::unique_ptr<Playing> m_playing;
     std::optional<std::pair<size_t, size_t>> m_shown;
     std::optional<std::pair<size_t, size_t>> m_heldPose; // a type-1 animation's last pose
-    std::optional<Speech> m_speech;
+    std::unique_ptr<SpeechSession> m_speech;
+    int64_t m_speechStart = 0;
     std::optional<acs::Mouth> m_mouth;
     std::optional<int64_t> m_idleSince;
 
     ScheduledCall m_kick;
     ScheduledCall m_frameTimer;
-    ScheduledCall m_wordTimer;
-    ScheduledCall m_mouthTimer;
+    ScheduledCall m_speechTimer;
     ScheduledCall m_balloonTimer;
     ScheduledCall m_idleTimer;
 

@@ -3,6 +3,7 @@
 // program uses the defaults; tests pass a ManualClock, a fixed random source and no sound.
 
 #include "agent/Clock.h"
+#include "agent/SpeechSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,8 @@ struct EngineOptions
     int64_t wordMinMs = 220;
     int64_t wordMaxMs = 900;
     int64_t balloonHideDelayMs = 2'000;
+    // What drives each speech; empty (or a factory that returns nothing): WordPacing.
+    SpeechDriverFactory speechDriver;
 };
 
 // The Windows language id (primary + sub-language) for a locale's language, 0x0409 (English)

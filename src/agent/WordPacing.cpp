@@ -1,4 +1,4 @@
-#include "agent/Speech.h"
+#include "agent/WordPacing.h"
 
 #include "agent/EngineOptions.h"
 
@@ -42,6 +42,20 @@ std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& opt
         words.push_back({i, duration, mouthForWord(QStringView(text).mid(begin, letters))});
     }
     return words;
+}
+
+WordPacing::WordPacing(const EngineOptions& options) : m_options(options) {}
+
+void WordPacing::start(const QString& text, SpeechEvents& events)
+{
+    int64_t at = 0;
+    for (const SpokenWord& word : paceSpeech(text, m_options)) {
+        events.word(at, word.end);
+        events.mouth(at, word.mouth);
+        events.mouth(at + word.durationMs / 2, acs::Mouth::Closed);
+        at += word.durationMs;
+    }
+    events.end(at);
 }
 
 } // namespace agent

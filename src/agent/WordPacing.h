@@ -1,7 +1,8 @@
 #pragma once
-// Pacing of spoken text: the words one after another, each with its time and mouth shape.
+// The speech driver without a voice: the words one after another, each taking a time from its
+// length, the mouth open for the first half of a word and closed for the second.
 
-#include "acs/Types.h"
+#include "agent/SpeechSession.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,5 +24,16 @@ std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& opt
 
 // The open mouth for a word: by its first vowel (Latin or Cyrillic).
 acs::Mouth mouthForWord(QStringView word);
+
+class WordPacing final : public SpeechDriver
+{
+public:
+    explicit WordPacing(const EngineOptions& options);
+    void start(const QString& text, SpeechEvents& events) override;
+    void stop() override {}
+
+private:
+    const EngineOptions& m_options;
+};
 
 } // namespace agent

@@ -1,0 +1,121 @@
+#include "agent/SpeechSession.h"
+
+#include <algorithm>
+
+namespace agent {
+
+namespace {
+
+// The value of the last mark at or before `t`, if any.
+template <typename Marks>
+auto lastAtOrBefore(const Marks& marks, int64_t t)
+    -> std::optional<decltype(marks.front().value)>
+{
+    const auto after = std::upper_bound(marks.begin(), marks.end(), t,
+                                        [](int64_t v, const auto& m) { return v < m.atMs; });
+    if (after == marks.begin())
+        return std::nullopt;
+    return std::prev(after)->value;
+}
+
+template <typename Marks>
+std::optional<int64_t> firstAfter(const Marks& marks, int64_t t)
+{
+    const auto after = std::upper_bound(marks.begin(), marks.end(), t,
+                                        [](int64_t v, const auto& m) { return v < m.atMs; });
+    return after == marks.end() ? std::nullopt : std::optional(after->atMs);
+}
+
+} // namespace
+
+SpeechSession::SpeechSession(QString text, std::unique_ptr<SpeechDriver> driver,
+                             std::function<void()> onNews)
+    : m_text(std::move(text)), m_driver(std::move(driver)), m_onNews(std::move(onNews))
+{
+}
+
+SpeechSession::~SpeechSession()
+{
+    stop();
+}
+
+void SpeechSession::start()
+{
+    if (m_driver)
+        m_driver->start(m_text, *this);
+    else
+        end(0);
+}
+
+void SpeechSession::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    if (m_driver)
+        m_driver->stop();
+}
+
+SpeechMoment SpeechSession::at(int64_t elapsedMs) const
+{
+    SpeechMoment moment;
+    if (m_end && elapsedMs >= *m_end) {
+        moment.shownChars = m_words.empty() ? 0 : m_words.back().value;
+        moment.ended = true;
+        return moment;
+    }
+    moment.shownChars = lastAtOrBefore(m_words, elapsedMs).value_or(0);
+    moment.mouth = lastAtOrBefore(m_mouths, elapsedMs);
+    return moment;
+}
+
+std::optional<int64_t> SpeechSession::nextChangeAfter(int64_t elapsedMs) const
+{
+    std::optional<int64_t> next;
+    for (const auto candidate :
+         {firstAfter(m_words, elapsedMs), firstAfter(m_mouths, elapsedMs),
+          m_end && *m_end > elapsedMs ? m_end : std::nullopt}) {
+        if (candidate && (!next || *candidate < *next))
+            next = candidate;
+    }
+    return next;
+}
+
+void SpeechSession::word(int64_t atMs, qsizetype textEnd)
+{
+    if (m_end || m_stopped)
+        return;
+    atMs = std::max(atMs, m_words.empty() ? int64_t{0} : m_words.back().atMs);
+    m_words.push_back({atMs, std::clamp<qsizetype>(textEnd, 0, m_text.size())});
+    news();
+}
+
+void SpeechSession::mouth(int64_t atMs, acs::Mouth mouth)
+{
+    if (m_end || m_stopped)
+        return;
+    atMs = std::max(atMs, m_mouths.empty() ? int64_t{0} : m_mouths.back().atMs);
+    m_mouths.push_back({atMs, mouth});
+    news();
+}
+
+void SpeechSession::end(int64_t atMs)
+{
+    if (m_end || m_stopped)
+        return;
+    int64_t last = std::max<int64_t>(0, atMs);
+    if (!m_words.empty())
+        last = std::max(last, m_words.back().atMs);
+    if (!m_mouths.empty())
+        last = std::max(last, m_mouths.back().atMs);
+    m_end = last;
+    news();
+}
+
+void SpeechSession::news()
+{
+    if (m_onNews)
+        m_onNews();
+}
+
+} // namespace agent

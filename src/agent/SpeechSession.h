@@ -1,0 +1,108 @@
+#pragma once
+// A speech as a function of elapsed time: how much of the text the balloon shows and which
+// mouth the character shows at any moment after the speech started.
+//
+// What moves the speech on is a SpeechDriver. Today that is WordPacing, which gives every word
+// a time from its length. A speech synthesizer plugs in the same way: it reports its word and
+// phoneme events (a mouth kind per phoneme) with times counted from the start of the speech.
+// The engine asks the session for the moment it shows and for the time of the next change, so
+// one timer runs per speech whatever drives it.
+
+#include "acs/Types.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace agent {
+
+// What a driver reports. Times are milliseconds from the call to SpeechDriver::start(); a
+// driver whose audio begins later (a synthesizer still rendering) adds that delay. Times of
+// each kind never go back. Calls come on the UI thread.
+class SpeechEvents
+{
+public:
+    virtual ~SpeechEvents() = default;
+    // From `atMs` on the balloon shows the text up to `textEnd` (a UTF-16 offset in the text;
+    // usually the end of the word that starts there).
+    virtual void word(int64_t atMs, qsizetype textEnd) = 0;
+    // From `atMs` on the character shows `mouth` (Closed for silence and closed phonemes).
+    virtual void mouth(int64_t atMs, acs::Mouth mouth) = 0;
+    // The speech is over at `atMs`. Nothing is reported after this.
+    virtual void end(int64_t atMs) = 0;
+};
+
+// What drives a speech. One driver speaks one text.
+class SpeechDriver
+{
+public:
+    virtual ~SpeechDriver() = default;
+    // Starts speaking `text`. The driver reports to `events` either at once, inside this call
+    // (WordPacing), or later as it learns the times (a synthesizer's callbacks); events for a
+    // time already past are fine, the session catches up. `events` stays valid until stop()
+    // or the driver's destruction; a driver that cannot speak reports end(0) at once.
+    virtual void start(const QString& text, SpeechEvents& events) = 0;
+    // Ends the speech now (Stop, Hide, unload): silence any audio and report nothing more.
+    virtual void stop() = 0;
+};
+
+// Makes the driver for each speech of a character (see EngineOptions::speechDriver).
+using SpeechDriverFactory = std::function<std::unique_ptr<SpeechDriver>(const acs::CharacterInfo&)>;
+
+// What a speech shows at one moment.
+struct SpeechMoment
+{
+    qsizetype shownChars = 0;         // the balloon shows text.left(shownChars)
+    std::optional<acs::Mouth> mouth;  // nothing: no overlay (before the first or after the end)
+    bool ended = false;
+    bool operator==(const SpeechMoment&) const = default;
+};
+
+class SpeechSession final : public SpeechEvents
+{
+public:
+    // `onNews` is called whenever the driver reports something, so the owner can move its
+    // timer to nextChangeAfter().
+    SpeechSession(QString text, std::unique_ptr<SpeechDriver> driver,
+                  std::function<void()> onNews = {});
+    ~SpeechSession() override;
+    SpeechSession(const SpeechSession&) = delete;
+    SpeechSession& operator=(const SpeechSession&) = delete;
+
+    void start();
+    void stop();
+
+    const QString& text() const { return m_text; }
+    // The moment `elapsedMs` after the start, from what the driver reported so far.
+    SpeechMoment at(int64_t elapsedMs) const;
+    // The first time after `elapsedMs` at which at() changes; nothing when no change is known.
+    std::optional<int64_t> nextChangeAfter(int64_t elapsedMs) const;
+    // True once the driver said when the speech ends, and it has no word to show.
+    bool wordless() const { return m_end.has_value() && m_words.empty(); }
+
+    void word(int64_t atMs, qsizetype textEnd) override;
+    void mouth(int64_t atMs, acs::Mouth mouth) override;
+    void end(int64_t atMs) override;
+
+private:
+    template <typename T>
+    struct Mark
+    {
+        int64_t atMs;
+        T value;
+    };
+    void news();
+
+    QString m_text;
+    std::unique_ptr<SpeechDriver> m_driver;
+    std::function<void()> m_onNews;
+    std::vector<Mark<qsizetype>> m_words;
+    std::vector<Mark<acs::Mouth>> m_mouths;
+    std::optional<int64_t> m_end;
+    bool m_stopped = false;
+};
+
+} // namespace agent
