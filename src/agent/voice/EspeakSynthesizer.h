@@ -1,0 +1,34 @@
+#pragma once
+// Speech made by the espeak-ng library. espeak-ng keeps one global state per process, so one
+// worker thread owns it for the life of the process: it initialises the library once and
+// makes every call to it; each EspeakSynthesizer only hands jobs to that thread and gets the
+// results back on its own thread.
+
+#include "agent/voice/Synthesizer.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace agent::voice {
+
+class EspeakSynthesizer : public Synthesizer
+{
+    Q_OBJECT
+public:
+    explicit EspeakSynthesizer(QObject* parent = nullptr);
+    ~EspeakSynthesizer() override;
+
+    uint64_t synthesize(SynthesisJob job) override;
+    void cancel(uint64_t job) override;
+
+    // Results on their way here from the worker; the worker drops them once this is gone.
+    struct Mailbox;
+
+private:
+    std::shared_ptr<Mailbox> m_mailbox;
+    uint64_t m_lastId = 0;
+    std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_cancelFlags; // unfinished jobs
+};
+
+} // namespace agent::voice
