@@ -1,38 +1,72 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Velmora need.
 # This is the only place where packages are named. Does nothing when all are present.
+#
+# As root it runs apt-get itself, otherwise through sudo; a user without sudo is told what to
+# run. A package manager that is busy (an automatic update holds its locks for minutes) is
+# waited for instead of failing at once.
 set -euo pipefail
 
 packages=(
-  # build
-  build-essential cmake pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
-  libsndfile1-dev zlib1g-dev libgl-dev libespeak-ng-dev
-  # run
-  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  espeak-ng-data
-  # test, fuzz and benchmark
-  clang libclang-rt-14-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  # build: compiler, CMake, Qt and the libraries the program links
+  build-essential ccache cmake pkg-config
+  qt6-base-dev qt6-multimedia-dev
+  libsndfile1-dev   # Microsoft ADPCM sounds of the characters
+  libespeak-ng-dev  # speech aloud
+  # run: what the program loads or starts without linking it
+  espeak-ng-data    # the voices of speech aloud
+  fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
+  xdg-utils         # xdg-open: the help page and the author's site
+  # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
+  xvfb x11-utils imagemagick openbox trayer
+  # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
+  # (dpkg-dev, with build-essential) and file find the package's dependencies
+  desktop-file-utils appstream file
+  # benchmarks and fuzzing
+  libbenchmark-dev zlib1g-dev
+  clang libclang-rt-14-dev # libFuzzer
 )
 
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
+            awk '$2 == "ii" { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: run as root, then try again:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# apt-get [ARGS...]: waits while another apt or dpkg holds the package manager's locks (the
+# lists, the download cache or dpkg's own), up to half an hour, telling once that it waits.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+apt_get() {
+  local waited=0
+  until "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get -q -o DPkg::Lock::Timeout=1800 "$@" >/dev/null 2>"$errors"; do
+    if ! grep -q "Could not get lock" "$errors" || [ $waited -ge 1800 ]; then
+      cat "$errors" >&2
+      return 1
+    fi
+    [ $waited -eq 0 ] && echo "install-deps: the package manager is busy; waiting for it" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
+echo "install-deps: installing ${missing[*]}"
+apt_get update
+apt_get install -y --no-install-recommends "${missing[@]}"
