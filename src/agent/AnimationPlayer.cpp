@@ -83,21 +83,30 @@ std::optional<size_t> AnimationPlayer::following(size_t frame, Leave leave)
 std::optional<size_t> AnimationPlayer::settle(std::optional<size_t> frame, Leave leave)
 {
     size_t skipped = 0;
-    while (frame && isEmptyFrame(m_animation.frames[*frame])) {
-        if (++skipped > MaxZeroLengthSteps)
-            return std::nullopt;
-        frame = following(*frame, leave);
+    while (frame) {
+        const acs::Frame& f = m_animation.frames[*frame];
+        const bool empty = isEmptyFrame(f);
+        const bool spinning = empty ? ++skipped > MaxZeroLengthSteps
+                                    : f.duration == 0 && m_zeroLengthShown >= MaxZeroLengthSteps;
+        if (spinning) {
+            // Time stands still here: leave through the exit branches, as a stop would.
+            if (m_leaving)
+                return std::nullopt;
+            m_leaving = true;
+            skipped = 0;
+            m_zeroLengthShown = 0;
+            frame = exitFrom(*frame);
+            continue;
+        }
+        if (empty) {
+            frame = following(*frame, leave);
+            continue;
+        }
+        m_zeroLengthShown = f.duration == 0 ? m_zeroLengthShown + 1 : 0;
+        m_current = *frame;
+        return frame;
     }
-    if (!frame)
-        return std::nullopt;
-    if (m_animation.frames[*frame].duration == 0) {
-        if (++m_zeroLengthShown > MaxZeroLengthSteps)
-            return std::nullopt;
-    } else {
-        m_zeroLengthShown = 0;
-    }
-    m_current = *frame;
-    return frame;
+    return std::nullopt;
 }
 
 } // namespace agent

@@ -40,8 +40,9 @@ public:
     size_t current() const { return m_current; }
     bool leaving() const { return m_leaving; }
 
-    // Frames with no images and no duration are skipped, at most this many in a row; so many
-    // zero-length steps in a row end the animation (a file cannot make it spin).
+    // Frames with no images and no duration are skipped, at most this many in a row; after so
+    // many zero-length steps in a row the animation leaves through its exit branches, and
+    // ends when it spins in those too (a file cannot make it spin).
     static constexpr size_t MaxZeroLengthSteps = 32;
 
 private:

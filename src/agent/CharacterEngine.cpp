@@ -569,8 +569,9 @@ void CharacterEngine::startSpeech(const QString& text)
     m_speech = std::make_unique<SpeechSession>(text, std::move(driver), [this] {
         m_speechTimer = m_engine.clock().schedule(0, [this] { speechTick(); });
     });
+    // A hidden character speaks without a balloon: nobody would know whose words they are.
     const bool hasWords = !text.trimmed().isEmpty();
-    if (m_balloonStyle->enabled && hasWords) {
+    if (m_balloonStyle->enabled && hasWords && m_visible) {
         if (!m_balloon)
             m_balloon = std::make_unique<BalloonWindow>(*m_balloonStyle);
         m_balloon->prepare(text);

@@ -111,6 +111,8 @@ private slots:
     void newRequestInterruptsIdling();
     void speakPacesWordsAndMovesTheMouth();
     void speakWithoutBalloon();
+    void speakWhileHiddenShowsNoBalloon();
+    void endlessZeroLengthLoopLeavesThroughExits();
     void errors_data();
     void errors();
     void callsAfterUnloadThrow();
@@ -360,6 +362,35 @@ void AgentTest::speakWithoutBalloon()
     rig.clock->advance(100);
     QCOMPARE(speak->status(), RequestStatus::Done);
     QCOMPARE(rig.engine().balloon(), nullptr);
+}
+
+void AgentTest::speakWhileHiddenShowsNoBalloon()
+{
+    Rig rig;
+    const RequestPtr speak = rig.character->Speak("Hello big world");
+    rig.clock->runDue();
+    QVERIFY(!rig.engine().balloonVisible());
+    rig.clock->advance(1004);
+    QVERIFY(!rig.engine().balloonVisible());
+    QVERIFY(!speak->finished()); // the words still take their time
+    rig.clock->advance(1);
+    QCOMPARE(speak->status(), RequestStatus::Done);
+    QVERIFY(!rig.engine().window() || !rig.engine().window()->isVisible());
+}
+
+// A frame of no duration that keeps branching to itself cannot spin forever; the animation
+// then leaves through its exit branches, as a stop would, instead of freezing mid-way.
+void AgentTest::endlessZeroLengthLoopLeavesThroughExits()
+{
+    Rig rig;
+    rig.runUntilFinished(rig.character->Show(true));
+    rig.random->fallback = 1; // every branch is taken
+    const RequestPtr glance = rig.character->Play("Glance");
+    rig.runUntilFinished(glance);
+    QCOMPARE(glance->status(), RequestStatus::Done);
+    QCOMPARE(rig.frames.first(), "Glance:0");
+    QCOMPARE(rig.frames.last(), "Glance:2");
+    QCOMPARE(rig.engine().shownFrame(), (std::optional<std::pair<size_t, size_t>>({13, 2})));
 }
 
 void AgentTest::errors_data()

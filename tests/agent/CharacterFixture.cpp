@@ -131,6 +131,11 @@ acs::CharacterData makeCharacter(const Options& options)
     talk.frames[0].overlays[0].imageIndex = ImgGreen; // closed: a different picture, for the test
     talk.frames[0].overlays[0].x = 6;
     talk.frames[0].overlays[0].y = 6;
+    // As a real character's idle animation has it: a glance of no duration that mostly
+    // branches to itself, left through its exit.
+    auto glance = animation(u"Glance",
+                            {frame({ImgRed}), frame({ImgGreen}, 0, 2), frame({ImgBlue}, 10, -1)});
+    glance.frames[1].branches = {{1, 91}};
     auto beep = animation(u"Beep", {frame({ImgRed})});
     beep.frames[0].sound = 0;
 
@@ -148,6 +153,7 @@ acs::CharacterData makeCharacter(const Options& options)
         animation(u"Idle1", {frame({ImgGreen})}),
         animation(u"Idle2", {frame({ImgBlue})}),
         beep,
+        glance,
     };
     c.sounds = {pcmWave(800)};
     return c;

@@ -35,8 +35,10 @@ struct Options
 //   Gesture   (0)   Green, return animation GestureReturn (Blue)
 //   Appear, Vanish  SHOWING (Green, Red) and HIDING (Blue)
 //   Talk            SPEAKING: Red with mouth overlays (Closed: Green, Wide1/Wide3/Narrow/Medium:
-//   White) Idle1, Idle2    IDLINGLEVEL1 (Green), IDLINGLEVEL2 (Blue) Beep            Red with sound
-//   0
+//                   White)
+//   Idle1, Idle2    IDLINGLEVEL1 (Green), IDLINGLEVEL2 (Blue)
+//   Beep            Red with sound 0
+//   Glance          Red; Green for no time, branching to itself 91 %, exit to 2; Blue, exit end
 acs::CharacterData makeCharacter(const Options& options = {});
 
 // A WAVE file of 16-bit PCM, mono, `frames` samples at `rate`.
