@@ -2,16 +2,17 @@
 
 namespace acs {
 
-void BlockReader::failAt(size_t position, const std::string& problem) const
+void BlockReader::failAt(size_t position, ErrorCode code, const std::string& problem) const
 {
-    throw Error(m_context + " at file offset " + std::to_string(m_base + position) + ": " +
-                problem);
+    throw Error(code, m_context + " at file offset " + std::to_string(m_base + position) + ": " +
+                          problem);
 }
 
 void BlockReader::failShort(size_t count, const char* what) const
 {
-    fail(std::string(what) + " needs " + std::to_string(count) + " bytes but the block has " +
-         std::to_string(remaining()) + " left");
+    fail(ErrorCode::Truncated, std::string(what) + " needs " + std::to_string(count) +
+                                   " bytes but the block has " + std::to_string(remaining()) +
+                                   " left");
 }
 
 Guid BlockReader::guid()
@@ -32,12 +33,14 @@ std::u16string BlockReader::string()
     const uint32_t units = u32();
     if (units == 0)
         return {};
-    if (units > limits::MaxStringUnits)
-        failAt(start, "string of " + std::to_string(units) + " characters is too long");
+    if (units > m_maxStringUnits)
+        failAt(start, ErrorCode::LimitExceeded,
+               "string of " + std::to_string(units) + " characters is too long");
     const uint64_t byteCount = (static_cast<uint64_t>(units) + 1) * 2;
     if (byteCount > remaining())
-        failAt(start, "string of " + std::to_string(units) + " characters runs past the block (" +
-                          std::to_string(remaining()) + " bytes left)");
+        failAt(start, ErrorCode::Truncated,
+               "string of " + std::to_string(units) + " characters runs past the block (" +
+                   std::to_string(remaining()) + " bytes left)");
     std::u16string text(units, u'\0');
     const uint8_t* source = m_bytes.data() + m_pos;
     for (auto& unit : text) {
@@ -46,7 +49,8 @@ std::u16string BlockReader::string()
     }
     m_pos += size_t{units} * 2;
     if (u16() != 0)
-        failAt(start, "string of " + std::to_string(units) + " characters lacks its terminator");
+        failAt(start, ErrorCode::BadValue,
+               "string of " + std::to_string(units) + " characters lacks its terminator");
     return text;
 }
 
@@ -61,15 +65,17 @@ std::span<const uint8_t> BlockReader::bytes(size_t count)
 void BlockReader::requireItems(uint64_t count, size_t itemSize, const char* what) const
 {
     if (count * itemSize > remaining())
-        fail(std::to_string(count) + " " + what + " need at least " +
-             std::to_string(count * itemSize) + " bytes but the block has " +
-             std::to_string(remaining()) + " left");
+        fail(ErrorCode::Truncated, std::to_string(count) + " " + what + " need at least " +
+                                       std::to_string(count * itemSize) +
+                                       " bytes but the block has " + std::to_string(remaining()) +
+                                       " left");
 }
 
 void BlockReader::requireEnd() const
 {
     if (!atEnd())
-        fail(std::to_string(remaining()) + " unexpected bytes left at the end of the block");
+        fail(ErrorCode::TrailingBytes,
+             std::to_string(remaining()) + " unexpected bytes left at the end of the block");
 }
 
 } // namespace acs

@@ -1,9 +1,10 @@
 #pragma once
 // A bounds-checked little-endian cursor over one block of a character file. Every read stays
-// inside the block; a read past its end throws an acs::Error naming the block and the file
-// offset of the problem.
+// inside the block; a read past its end throws an acs::Error (Truncated) naming the block and
+// the file offset of the problem.
 
 #include "acs/Error.h"
+#include "acs/ReadLimits.h"
 #include "acs/Types.h"
 
 #include <cstdint>
@@ -18,8 +19,10 @@ class BlockReader
 public:
     // `context` names the file and the block ("Genie.acs: image 12"); `baseOffset` is the
     // block's offset in the file, so messages give file offsets.
-    BlockReader(std::span<const uint8_t> bytes, std::string context, uint64_t baseOffset)
-        : m_bytes(bytes), m_context(std::move(context)), m_base(baseOffset)
+    BlockReader(std::span<const uint8_t> bytes, std::string context, uint64_t baseOffset,
+                const ReadLimits& limits = {})
+        : m_bytes(bytes), m_context(std::move(context)), m_base(baseOffset),
+          m_maxStringUnits(limits.maxStringUnits)
     {
     }
 
@@ -61,8 +64,11 @@ public:
     // Throws unless the block is used up exactly.
     void requireEnd() const;
 
-    [[noreturn]] void fail(const std::string& problem) const { failAt(m_pos, problem); }
-    [[noreturn]] void failAt(size_t position, const std::string& problem) const;
+    [[noreturn]] void fail(ErrorCode code, const std::string& problem) const
+    {
+        failAt(m_pos, code, problem);
+    }
+    [[noreturn]] void failAt(size_t position, ErrorCode code, const std::string& problem) const;
     const std::string& context() const { return m_context; }
     uint64_t fileOffset() const { return m_base + m_pos; }
 
@@ -77,6 +83,7 @@ private:
     std::span<const uint8_t> m_bytes;
     std::string m_context;
     uint64_t m_base = 0;
+    size_t m_maxStringUnits = 0;
     size_t m_pos = 0;
 };
 

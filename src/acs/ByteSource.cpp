@@ -11,11 +11,11 @@ FileByteSource::FileByteSource(const std::filesystem::path& path)
 {
     // Unbuffered: every read is one seek and one read of exactly the bytes asked for.
     if (!m_file || std::setvbuf(m_file.get(), nullptr, _IONBF, 0) != 0)
-        throw Error(m_name + ": cannot open the file");
+        throw Error(ErrorCode::CannotRead, m_name + ": cannot open the file");
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error)
-        throw Error(m_name + ": cannot determine the file size");
+        throw Error(ErrorCode::CannotRead, m_name + ": cannot determine the file size");
     m_size = size;
 }
 
@@ -26,15 +26,15 @@ std::vector<uint8_t> FileByteSource::read(uint64_t offset, uint32_t size) const
     if (offset > uint64_t(std::numeric_limits<long>::max()) ||
         std::fseek(m_file.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
         std::fread(bytes.data(), 1, size, m_file.get()) != size)
-        throw Error(m_name + ": cannot read " + std::to_string(size) + " bytes at offset " +
-                    std::to_string(offset));
+        throw Error(ErrorCode::CannotRead, m_name + ": cannot read " + std::to_string(size) +
+                                               " bytes at offset " + std::to_string(offset));
     return bytes;
 }
 
 std::vector<uint8_t> MemoryByteSource::read(uint64_t offset, uint32_t size) const
 {
     if (offset > m_bytes.size() || size > m_bytes.size() - offset)
-        throw Error("read outside the memory buffer");
+        throw Error(ErrorCode::OutOfBounds, "read outside the memory buffer");
     const auto first = m_bytes.begin() + static_cast<std::ptrdiff_t>(offset);
     return {first, first + size};
 }

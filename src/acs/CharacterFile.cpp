@@ -67,19 +67,22 @@ CharacterFile::CharacterFile(CharacterFile&&) noexcept = default;
 CharacterFile& CharacterFile::operator=(CharacterFile&&) noexcept = default;
 CharacterFile::~CharacterFile() = default;
 
-CharacterFile CharacterFile::open(const std::filesystem::path& path)
+CharacterFile CharacterFile::open(const std::filesystem::path& path, const ReadLimits& limits)
 {
     CharacterFile file;
     file.m_displayName = path.string();
+    file.m_limits = limits;
     file.m_source = std::make_unique<FileByteSource>(path);
     file.readTables();
     return file;
 }
 
-CharacterFile CharacterFile::fromBytes(std::vector<uint8_t> bytes, std::string displayName)
+CharacterFile CharacterFile::fromBytes(std::vector<uint8_t> bytes, std::string displayName,
+                                       const ReadLimits& limits)
 {
     CharacterFile file;
     file.m_displayName = std::move(displayName);
+    file.m_limits = limits;
     file.m_source = std::make_unique<MemoryByteSource>(std::move(bytes));
     file.readTables();
     return file;
@@ -89,12 +92,14 @@ void CharacterFile::checkLocator(const Locator& locator, const std::string& what
 {
     const uint64_t end = uint64_t{locator.offset} + locator.size;
     if (end > 0xFFFFFFFFu)
-        throw Error(m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
-                    ", size " + std::to_string(locator.size) + ") overflows 32 bits");
+        throw Error(ErrorCode::OutOfBounds,
+                    m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
+                        ", size " + std::to_string(locator.size) + ") overflows 32 bits");
     if (end > m_source->size())
-        throw Error(m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
-                    ", size " + std::to_string(locator.size) + ") lies outside the file of " +
-                    std::to_string(m_source->size()) + " bytes");
+        throw Error(ErrorCode::OutOfBounds,
+                    m_displayName + ": " + what + " locator (offset " + hex(locator.offset) +
+                        ", size " + std::to_string(locator.size) + ") lies outside the file of " +
+                        std::to_string(m_source->size()) + " bytes");
 }
 
 std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std::string& what) const
@@ -106,12 +111,13 @@ std::vector<uint8_t> CharacterFile::readBlock(const Locator& locator, const std:
 void CharacterFile::readTables()
 {
     if (m_source->size() < HeaderSize)
-        throw Error(m_displayName + ": header at file offset 0: the file of " +
-                    std::to_string(m_source->size()) + " bytes is too short for the header");
+        throw Error(ErrorCode::Truncated,
+                    m_displayName + ": header at file offset 0: the file of " +
+                        std::to_string(m_source->size()) + " bytes is too short for the header");
     const auto headerBytes = m_source->read(0, HeaderSize);
     BlockReader header(headerBytes, m_displayName + ": header", 0);
     if (header.u32() != Signature)
-        header.failAt(0, "bad signature (not a character file)");
+        header.failAt(0, ErrorCode::BadSignature, "bad signature (not a character file)");
     const auto readLocator = [](BlockReader& in) {
         Locator locator;
         locator.offset = in.u32();
@@ -154,7 +160,8 @@ void CharacterFile::readTables()
 
     readCharacterInfo(blocks[0], infoLocator.offset);
 
-    BlockReader animations(blocks[1], m_displayName + ": animation list", animationsLocator.offset);
+    BlockReader animations(blocks[1], m_displayName + ": animation list", animationsLocator.offset,
+                           m_limits);
     const uint32_t animationCount = animations.u32();
     animations.requireItems(animationCount, AnimationEntryBytes, "animations");
     m_animations.resize(animationCount);
@@ -166,7 +173,7 @@ void CharacterFile::readTables()
 
     const auto readList = [&](std::span<const uint8_t> bytes, uint32_t offset, const char* what,
                               std::vector<Locator>& list) {
-        BlockReader in(bytes, m_displayName + ": " + what, offset);
+        BlockReader in(bytes, m_displayName + ": " + what, offset, m_limits);
         const uint32_t count = in.u32();
         in.requireItems(count, ListEntryBytes, "entries");
         list.resize(count);
@@ -182,7 +189,7 @@ void CharacterFile::readTables()
 
 void CharacterFile::readCharacterInfo(std::span<const uint8_t> bytes, uint32_t offset)
 {
-    BlockReader in(bytes, m_displayName + ": character info", offset);
+    BlockReader in(bytes, m_displayName + ": character info", offset, m_limits);
     CharacterInfo& info = m_info;
     info.minorVersion = in.u16();
     info.majorVersion = in.u16();
@@ -192,10 +199,11 @@ void CharacterFile::readCharacterInfo(std::span<const uint8_t> bytes, uint32_t o
     info.width = in.u16();
     info.height = in.u16();
     // Frames are composed on a canvas of this size: hold it to the limit of an image.
-    if (size_t{info.width} * info.height > limits::MaxImageBytes)
-        in.failAt(in.position() - 4, "character size " + std::to_string(info.width) + "x" +
-                                         std::to_string(info.height) + " exceeds " +
-                                         std::to_string(limits::MaxImageBytes) + " pixels");
+    if (size_t{info.width} * info.height > m_limits.maxImageBytes)
+        in.failAt(in.position() - 4, ErrorCode::LimitExceeded,
+                  "character size " + std::to_string(info.width) + "x" +
+                      std::to_string(info.height) + " exceeds " +
+                      std::to_string(m_limits.maxImageBytes) + " pixels");
     info.transparentIndex = in.u8();
     info.flags = in.u32();
     info.animationSetMinor = in.u16();
@@ -236,7 +244,8 @@ void CharacterFile::readCharacterInfo(std::span<const uint8_t> bytes, uint32_t o
 
     const uint32_t paletteCount = in.u32();
     if (paletteCount > MaxPaletteEntries)
-        in.fail("palette of " + std::to_string(paletteCount) + " entries (at most 256)");
+        in.fail(ErrorCode::BadValue,
+                "palette of " + std::to_string(paletteCount) + " entries (at most 256)");
     in.requireItems(paletteCount, RgbQuadBytes, "palette entries");
     info.palette.resize(paletteCount);
     for (auto& color : info.palette) {
@@ -309,12 +318,13 @@ std::optional<size_t> CharacterFile::findAnimation(std::u16string_view name) con
 Animation CharacterFile::readAnimation(size_t index) const
 {
     if (index >= m_animations.size())
-        throw Error(m_displayName + ": animation " + std::to_string(index) + " does not exist (" +
-                    std::to_string(m_animations.size()) + " animations)");
+        throw Error(ErrorCode::OutOfBounds,
+                    m_displayName + ": animation " + std::to_string(index) + " does not exist (" +
+                        std::to_string(m_animations.size()) + " animations)");
     const AnimationEntry& entry = m_animations[index];
     const std::string what = "animation " + std::to_string(index) + " " + quoted(entry.name);
     const auto bytes = readBlock(entry.record, what);
-    BlockReader in(bytes, m_displayName + ": " + what, entry.record.offset);
+    BlockReader in(bytes, m_displayName + ": " + what, entry.record.offset, m_limits);
 
     Animation animation;
     animation.name = entry.name;
@@ -322,12 +332,13 @@ Animation CharacterFile::readAnimation(size_t index) const
     const size_t transitionAt = in.position();
     const uint8_t transition = in.u8();
     if (transition > MaxTransition)
-        in.failAt(transitionAt, "transition type " + std::to_string(transition) + " (0 to 2)");
+        in.failAt(transitionAt, ErrorCode::BadValue,
+                  "transition type " + std::to_string(transition) + " (0 to 2)");
     animation.transition = static_cast<Transition>(transition);
     animation.returnAnimation = in.string();
     const uint16_t frameCount = in.u16();
     if (frameCount == 0)
-        in.failAt(in.position() - 2, "animation has no frames");
+        in.failAt(in.position() - 2, ErrorCode::BadValue, "animation has no frames");
     in.requireItems(frameCount, FrameBytes, "frames");
     animation.frames.resize(frameCount);
     for (size_t f = 0; f < frameCount; ++f) {
@@ -356,8 +367,9 @@ Animation CharacterFile::readAnimation(size_t index) const
         for (auto& overlay : frame.overlays) {
             const uint8_t mouth = in.u8();
             if (mouth >= MouthKinds)
-                in.failAt(in.position() - 1, "frame " + std::to_string(f) + ": mouth overlay " +
-                                                 std::to_string(mouth) + " (0 to 6)");
+                in.failAt(in.position() - 1, ErrorCode::BadValue,
+                          "frame " + std::to_string(f) + ": mouth overlay " +
+                              std::to_string(mouth) + " (0 to 6)");
             overlay.mouth = static_cast<Mouth>(mouth);
             overlay.replace = in.u8() != 0;
             overlay.imageIndex = in.u32();
@@ -374,12 +386,13 @@ Animation CharacterFile::readAnimation(size_t index) const
 Image CharacterFile::readImage(size_t index) const
 {
     if (index >= m_images.size())
-        throw Error(m_displayName + ": image " + std::to_string(index) + " does not exist (" +
-                    std::to_string(m_images.size()) + " images)");
+        throw Error(ErrorCode::OutOfBounds, m_displayName + ": image " + std::to_string(index) +
+                                                " does not exist (" +
+                                                std::to_string(m_images.size()) + " images)");
     const Locator& locator = m_images[index];
     const std::string context = m_displayName + ": image " + std::to_string(index);
     const auto bytes = readBlock(locator, "image " + std::to_string(index));
-    BlockReader in(bytes, context, locator.offset);
+    BlockReader in(bytes, context, locator.offset, m_limits);
 
     Image image;
     const uint8_t kind = in.u8();
@@ -388,19 +401,20 @@ Image CharacterFile::readImage(size_t index) const
         return image;
     }
     if (kind != ImageKindPixels)
-        in.failAt(0, "image kind " + std::to_string(kind) + " (0 or 1)");
+        in.failAt(0, ErrorCode::BadValue, "image kind " + std::to_string(kind) + " (0 or 1)");
     image.width = in.u16();
     image.height = in.u16();
     const size_t compressedAt = in.position();
     const uint8_t compressed = in.u8();
     if (compressed > 1)
-        in.failAt(compressedAt, "compression flag " + std::to_string(compressed) + " (0 or 1)");
+        in.failAt(compressedAt, ErrorCode::BadValue,
+                  "compression flag " + std::to_string(compressed) + " (0 or 1)");
     const size_t stride = (size_t{image.width} + 3) & ~size_t{3};
     const size_t decodedSize = stride * image.height;
-    if (decodedSize > limits::MaxImageBytes)
-        in.failAt(1, "image of " + std::to_string(image.width) + "x" +
-                         std::to_string(image.height) + " exceeds " +
-                         std::to_string(limits::MaxImageBytes) + " bytes");
+    if (decodedSize > m_limits.maxImageBytes)
+        in.failAt(1, ErrorCode::LimitExceeded,
+                  "image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                      " exceeds " + std::to_string(m_limits.maxImageBytes) + " bytes");
     const size_t dataAt = in.position();
     const uint32_t dataSize = in.u32();
     const auto data = in.bytes(dataSize);
@@ -410,12 +424,13 @@ Image CharacterFile::readImage(size_t index) const
         try {
             decoded = decompress(data, decodedSize);
         } catch (const Error& error) {
-            in.failAt(dataAt + 4, std::string("pixel data: ") + error.what());
+            in.failAt(dataAt + 4, error.code(), std::string("pixel data: ") + error.what());
         }
     } else {
         if (dataSize < decodedSize)
-            in.failAt(dataAt, "raw pixel data of " + std::to_string(dataSize) +
-                                  " bytes is shorter than " + std::to_string(decodedSize));
+            in.failAt(dataAt, ErrorCode::Truncated,
+                      "raw pixel data of " + std::to_string(dataSize) + " bytes is shorter than " +
+                          std::to_string(decodedSize));
         decoded.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(decodedSize));
     }
     // Bottom-up padded rows into top-down rows without padding.
@@ -437,7 +452,7 @@ Image CharacterFile::readImage(size_t index) const
         try {
             regionBytes = decompress(packed, regionSize);
         } catch (const Error& error) {
-            in.failAt(regionAt + 8, std::string("region: ") + error.what());
+            in.failAt(regionAt + 8, error.code(), std::string("region: ") + error.what());
         }
     }
     image.region = decodeRegion(regionBytes, context + " region (at file offset " +
@@ -449,8 +464,9 @@ Image CharacterFile::readImage(size_t index) const
 std::vector<uint8_t> CharacterFile::readSound(size_t index) const
 {
     if (index >= m_sounds.size())
-        throw Error(m_displayName + ": sound " + std::to_string(index) + " does not exist (" +
-                    std::to_string(m_sounds.size()) + " sounds)");
+        throw Error(ErrorCode::OutOfBounds, m_displayName + ": sound " + std::to_string(index) +
+                                                " does not exist (" +
+                                                std::to_string(m_sounds.size()) + " sounds)");
     return readBlock(m_sounds[index], "sound " + std::to_string(index));
 }
 

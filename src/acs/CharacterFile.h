@@ -4,6 +4,7 @@
 // when asked for, so reading a character's name never touches image data.
 
 #include "acs/Error.h"
+#include "acs/ReadLimits.h"
 #include "acs/Types.h"
 
 #include <cstdint>
@@ -34,10 +35,11 @@ class ByteSource; // where the file's bytes come from (a file on disk or memory)
 class CharacterFile
 {
 public:
-    // Throws acs::Error naming the file and the problem.
-    static CharacterFile open(const std::filesystem::path& path);
-    static CharacterFile fromBytes(std::vector<uint8_t> bytes,
-                                   std::string displayName = "<memory>");
+    // Throws acs::Error naming the file and the problem. `limits` bound what the file may ask
+    // for, here and in every later read.
+    static CharacterFile open(const std::filesystem::path& path, const ReadLimits& limits = {});
+    static CharacterFile fromBytes(std::vector<uint8_t> bytes, std::string displayName = "<memory>",
+                                   const ReadLimits& limits = {});
 
     CharacterFile(CharacterFile&&) noexcept;
     CharacterFile& operator=(CharacterFile&&) noexcept;
@@ -66,6 +68,7 @@ public:
     CharacterData readAll() const;
 
     const std::string& displayName() const { return m_displayName; }
+    const ReadLimits& limits() const { return m_limits; }
 
 private:
     CharacterFile();
@@ -78,6 +81,7 @@ private:
 
     std::unique_ptr<ByteSource> m_source;
     std::string m_displayName;
+    ReadLimits m_limits;
     CharacterInfo m_info;
     std::vector<AnimationEntry> m_animations;
     std::vector<Locator> m_images;

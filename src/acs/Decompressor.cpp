@@ -79,7 +79,7 @@ private:
 
 [[noreturn]] void fail(const std::string& problem)
 {
-    throw Error("compressed data: " + problem);
+    throw Error(ErrorCode::BadCompression, "compressed data: " + problem);
 }
 
 std::vector<uint8_t> finish(std::vector<uint8_t> output, size_t written, size_t outputSize,

@@ -19,9 +19,9 @@ std::vector<RegionRect> decodeRegion(std::span<const uint8_t> bytes, const std::
         return rects;
     BlockReader in(bytes, context, 0);
     if (in.u32() != RegionHeaderSize)
-        in.failAt(0, "region header size is not 32");
+        in.failAt(0, ErrorCode::BadRegion, "region header size is not 32");
     if (in.u32() != RectangleType)
-        in.failAt(4, "region is not of the rectangle type");
+        in.failAt(4, ErrorCode::BadRegion, "region is not of the rectangle type");
     const uint32_t count = in.u32();
     in.u32(); // nRgnSize: not always filled in
     for (int i = 0; i < 4; ++i)

@@ -221,10 +221,8 @@ struct CharacterData
     bool operator==(const CharacterData&) const = default;
 };
 
-// Named limits that keep a hostile file from asking for unbounded memory.
+// Playback limits (the limits of reading are in ReadLimits.h).
 namespace limits {
-constexpr size_t MaxStringUnits = 0x1000000;
-constexpr size_t MaxImageBytes = 10'000'000;
 constexpr size_t MaxEmptyFramesInARow = 32;
 } // namespace limits
 

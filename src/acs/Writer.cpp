@@ -4,6 +4,7 @@
 #include "acs/CharacterFile.h"
 #include "acs/Compression.h"
 #include "acs/Error.h"
+#include "acs/ReadLimits.h"
 #include "acs/Region.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ constexpr uint32_t HeaderSize = 36;
 
 [[noreturn]] void refuse(const std::string& what)
 {
-    throw Error("cannot write character: " + what);
+    throw Error(ErrorCode::CannotWrite, "cannot write character: " + what);
 }
 
 template <typename T> T checkedCount(size_t count, const std::string& what)
@@ -31,7 +32,7 @@ template <typename T> T checkedCount(size_t count, const std::string& what)
 
 void checkString(std::u16string_view text, const std::string& what)
 {
-    if (text.size() > limits::MaxStringUnits)
+    if (text.size() > ReadLimits{}.maxStringUnits)
         refuse(what + " is too long");
 }
 
@@ -95,7 +96,7 @@ std::vector<uint8_t> characterInfoBlock(const CharacterInfo& info, uint32_t bloc
     if (balloon != info.balloon.has_value())
         refuse(balloon ? "flag 0x100 is clear but there is no balloon info"
                        : "balloon info is given but flag 0x100 (no balloon) is set");
-    if (size_t{info.width} * info.height > limits::MaxImageBytes)
+    if (size_t{info.width} * info.height > ReadLimits{}.maxImageBytes)
         refuse("character size " + std::to_string(info.width) + "x" + std::to_string(info.height) +
                " is too large");
     if (info.palette.size() > 256)
@@ -248,7 +249,7 @@ std::vector<uint8_t> imageRecord(const Image& image, size_t index, uint8_t trans
         refuse(what + " has " + std::to_string(image.pixels.size()) + " pixels for " +
                std::to_string(image.width) + "x" + std::to_string(image.height));
     const size_t stride = (size_t{image.width} + 3) & ~size_t{3};
-    if (stride * image.height > limits::MaxImageBytes)
+    if (stride * image.height > ReadLimits{}.maxImageBytes)
         refuse(what + " is too large");
     // Bottom-up rows padded to four bytes.
     std::vector<uint8_t> rows(stride * image.height, 0);
@@ -337,7 +338,7 @@ void writeCharacterFile(const std::filesystem::path& path, const CharacterData& 
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
-        throw Error(path.string() + ": cannot write the file");
+        throw Error(ErrorCode::CannotWrite, path.string() + ": cannot write the file");
 }
 
 } // namespace acs

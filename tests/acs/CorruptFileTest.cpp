@@ -1,10 +1,11 @@
 // Corrupt character files, made by damaging a small written character: each must give an
-// acs::Error whose message names the file, the block and the problem, and never crash.
+// acs::Error with the right code and a message that names the file and the block, and never
+// crash.
 
 #include "BitStream.h"
+#include "SampleCharacter.h"
 #include "acs/ByteWriter.h"
 #include "acs/CharacterFile.h"
-#include "SampleCharacter.h"
 #include "acs/Writer.h"
 
 #include <QtTest>
@@ -114,6 +115,8 @@ using Change = std::function<void(acs::CharacterData&)>;
 
 Q_DECLARE_METATYPE(Patch)
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(acs::ErrorCode)
+Q_DECLARE_METATYPE(acs::ReadLimits)
 
 class CorruptFileTest : public QObject
 {
@@ -124,12 +127,14 @@ private slots:
     {
         QTest::addColumn<Change>("change");
         QTest::addColumn<Patch>("patch");
-        QTest::addColumn<QStringList>("expected"); // parts of the message
+        QTest::addColumn<acs::ErrorCode>("code");
+        QTest::addColumn<QString>("where"); // the block the message names
 
         const Change sample = [](acs::CharacterData&) {};
-        const auto row = [&](const char* name, const Patch& patch, const QStringList& expected,
-                             const Change& change = {}) {
-            QTest::newRow(name) << (change ? change : sample) << patch << expected;
+        const auto row = [&](const char* name, const Patch& patch, acs::ErrorCode code,
+                             const char* where, const Change& change = {}) {
+            QTest::newRow(name) << (change ? change : sample) << patch << code
+                                << QString::fromUtf8(where);
         };
 
         // A file cut short inside each top-level block.
@@ -138,16 +143,17 @@ private slots:
                 b.resize((l.*block)().offset + (l.*block)().size / 2);
             };
         };
-        row("truncated in character info", truncateIn(&Layout::info),
-            {"character info", "outside the file"});
+        row("truncated in character info", truncateIn(&Layout::info), acs::ErrorCode::OutOfBounds,
+            "character info");
         row("truncated in animation list", truncateIn(&Layout::animationList),
-            {"animation list", "outside the file"});
-        row("truncated in image list", truncateIn(&Layout::imageList),
-            {"image list", "outside the file"});
-        row("truncated in audio list", truncateIn(&Layout::audioList),
-            {"audio list", "outside the file"});
-        row("header cut short", [](Bytes& b, const Layout&) { b.resize(20); },
-            {"too short for the header"});
+            acs::ErrorCode::OutOfBounds, "animation list");
+        row("truncated in image list", truncateIn(&Layout::imageList), acs::ErrorCode::OutOfBounds,
+            "image list");
+        row("truncated in audio list", truncateIn(&Layout::audioList), acs::ErrorCode::OutOfBounds,
+            "audio list");
+        row(
+            "header cut short", [](Bytes& b, const Layout&) { b.resize(20); },
+            acs::ErrorCode::Truncated, "header");
 
         // Blocks whose locator is one byte short: reads must stop at the block's end.
         const auto shorten = [](size_t (*locatorAt)(const Bytes&, const Layout&)) {
@@ -158,121 +164,141 @@ private slots:
         };
         row("character info one byte short",
             shorten([](const Bytes&, const Layout&) -> size_t { return 4; }),
-            {"character info", "block has 3 left"});
+            acs::ErrorCode::Truncated, "character info");
         row("image list one byte short",
             shorten([](const Bytes&, const Layout&) -> size_t { return 20; }),
-            {"image list", "block has 59 left"});
+            acs::ErrorCode::Truncated, "image list");
         row("animation record one byte short",
             shorten([](const Bytes&, const Layout& l) { return l.animationEntries[0]; }),
-            {"animation 0 \"Show\"", "block has 27 left"});
+            acs::ErrorCode::Truncated, "animation 0 \"Show\"");
         row("image record one byte short",
             shorten([](const Bytes&, const Layout& l) { return l.imageEntries[1]; }),
-            {"image 1", "left"});
-        row("character info one byte long",
+            acs::ErrorCode::Truncated, "image 1");
+        row(
+            "character info one byte long",
             [](Bytes& b, const Layout&) { put32(b, 8, get32(b, 8) + 1); },
-            {"character info", "1 unexpected bytes left"});
+            acs::ErrorCode::TrailingBytes, "character info");
 
-        row("bad signature", [](Bytes& b, const Layout&) { b[0] ^= 1; },
-            {"header", "offset 0", "bad signature"});
-        row("locator outside the file",
+        row(
+            "bad signature", [](Bytes& b, const Layout&) { b[0] ^= 1; },
+            acs::ErrorCode::BadSignature, "header");
+        row(
+            "locator outside the file",
             [](Bytes& b, const Layout&) { put32(b, 20, uint32_t(b.size())); },
-            {"image list", "outside the file"});
-        row("locator overflowing 32 bits",
+            acs::ErrorCode::OutOfBounds, "image list");
+        row(
+            "locator overflowing 32 bits",
             [](Bytes& b, const Layout&) {
                 put32(b, 28, 0xFFFFFFF0);
                 put32(b, 32, 0x20);
             },
-            {"audio list", "overflows 32 bits"});
-        row("string without terminator",
+            acs::ErrorCode::OutOfBounds, "audio list");
+        row(
+            "string without terminator",
             [](Bytes& b, const Layout& l) {
                 const size_t at = l.animationList().offset + 4;
                 b[at + 4 + 2 * get32(b, at)] = 'X';
             },
-            {"animation list", "lacks its terminator"});
-        row("string too long",
+            acs::ErrorCode::BadValue, "animation list");
+        row(
+            "string too long",
             [](Bytes& b, const Layout& l) { put32(b, l.animationList().offset + 4, 0x1000001); },
-            {"animation list", "too long"});
-        row("string past the block",
+            acs::ErrorCode::LimitExceeded, "animation list");
+        row(
+            "string past the block",
             [](Bytes& b, const Layout& l) { put32(b, l.animationList().offset + 4, 0x10000); },
-            {"animation list", "runs past the block"});
-        row("animation count beyond the block",
+            acs::ErrorCode::Truncated, "animation list");
+        row(
+            "animation count beyond the block",
             [](Bytes& b, const Layout& l) { put32(b, l.animationList().offset, 0xFFFFFFFF); },
-            {"animation list", "animations need at least"});
-        row("image count beyond the block",
+            acs::ErrorCode::Truncated, "animation list");
+        row(
+            "image count beyond the block",
             [](Bytes& b, const Layout& l) { put32(b, l.imageList().offset, 0x10000000); },
-            {"image list", "entries need at least"});
-        row("zero frames", [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 1), 0); },
-            {"animation 1 \"Blink\"", "no frames"});
-        row("frame count beyond the block",
+            acs::ErrorCode::Truncated, "image list");
+        row(
+            "zero frames", [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 1), 0); },
+            acs::ErrorCode::BadValue, "animation 1 \"Blink\"");
+        row(
+            "frame count beyond the block",
             [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 0), 0xFFFF); },
-            {"animation 0", "frames need at least"});
-        row("transition type 3",
+            acs::ErrorCode::Truncated, "animation 0");
+        row(
+            "transition type 3",
             [](Bytes& b, const Layout& l) {
                 const size_t at = l.animation(b, 2).offset;
                 b[at + stringSize(b, at)] = 3;
             },
-            {"animation 2 \"Empty\"", "transition type 3"});
+            acs::ErrorCode::BadValue, "animation 2 \"Empty\"");
         row(
             "overlay mouth above 6",
             [](Bytes& b, const Layout& l) { b[l.frameCount(b, 0) + 2 + 10] = 7; },
-            {"animation 0", "mouth overlay 7"},
+            acs::ErrorCode::BadValue, "animation 0",
             [](acs::CharacterData& c) {
                 acs::Frame frame;
                 frame.overlays = {{acs::Mouth::Narrow, false, 0, 0, 0, 0, 0}};
                 c.animations[0].frames = {frame};
             });
-        row("image kind 2", [](Bytes& b, const Layout& l) { b[l.image(b, 0).offset] = 2; },
-            {"image 0", "image kind 2"});
-        row("compression flag 2",
+        row(
+            "image kind 2", [](Bytes& b, const Layout& l) { b[l.image(b, 0).offset] = 2; },
+            acs::ErrorCode::BadValue, "image 0");
+        row(
+            "compression flag 2",
             [](Bytes& b, const Layout& l) { b[l.image(b, 2).offset + 5] = 2; },
-            {"image 2", "compression flag 2"});
-        row("image too large",
+            acs::ErrorCode::BadValue, "image 2");
+        row(
+            "image too large",
             [](Bytes& b, const Layout& l) {
                 put16(b, l.image(b, 0).offset + 1, 0xFFFF);
                 put16(b, l.image(b, 0).offset + 3, 0xFFFF);
             },
-            {"image 0", "65535x65535 exceeds 10000000 bytes"});
-        row("bad compressed container",
+            acs::ErrorCode::LimitExceeded, "image 0");
+        row(
+            "bad compressed container",
             [](Bytes& b, const Layout& l) { b[l.image(b, 1).offset + 10] = 1; },
-            {"image 1", "pixel data", "zero byte"});
-        row("overlong back-reference",
+            acs::ErrorCode::BadCompression, "image 1");
+        row(
+            "overlong back-reference",
             [](Bytes& b, const Layout& l) {
                 const Bytes stream =
                     acstest::Stream().literal(1).nearCopy(5, 0, 0).end().container();
                 replaceImage(b, l, 4, compressedImageRecord(1, 1, stream));
             },
-            {"image 4", "before the start"});
-        row("copy past the image",
+            acs::ErrorCode::BadCompression, "image 4");
+        row(
+            "copy past the image",
             [](Bytes& b, const Layout& l) {
                 const Bytes stream =
                     acstest::Stream().literal(1).nearCopy(1, 3, 0).end().container();
                 replaceImage(b, l, 4, compressedImageRecord(1, 1, stream));
             },
-            {"image 4", "longer than"});
-        row("image data stops short",
+            acs::ErrorCode::BadCompression, "image 4");
+        row(
+            "image data stops short",
             [](Bytes& b, const Layout& l) {
                 const Bytes stream = acstest::Stream().literal(1).end().container();
                 replaceImage(b, l, 4, compressedImageRecord(2, 2, stream));
             },
-            {"image 4", "ends after 1 of 8"});
+            acs::ErrorCode::BadCompression, "image 4");
         row(
             "bad region header",
             [](Bytes& b, const Layout& l) {
                 // Raw 3x4 image: 10 bytes of fields, 4x4 pixels, 8 bytes of region sizes.
                 b[l.image(b, 4).offset + 10 + 16 + 8] = 31;
             },
-            {"image 4 region", "header size"}, [](acs::CharacterData&) {});
-        row("character size too large",
+            acs::ErrorCode::BadRegion, "image 4 region", [](acs::CharacterData&) {});
+        row(
+            "character size too large",
             [](Bytes& b, const Layout& l) {
                 // minor, major, localized locator, GUID: the size follows at 28.
                 put16(b, l.info().offset + 28, 0xFFFF);
                 put16(b, l.info().offset + 30, 0xFFFF);
             },
-            {"character info", "character size 65535x65535 exceeds"});
+            acs::ErrorCode::LimitExceeded, "character info");
         row(
             "palette of 257 colours",
             [](Bytes& b, const Layout& l) { put32(b, l.info().offset + 41, 257); },
-            {"character info", "palette of 257"},
+            acs::ErrorCode::BadValue, "character info",
             [](acs::CharacterData& c) {
                 c.info.flags = acs::BalloonOff;
                 c.info.voice.reset();
@@ -283,7 +309,8 @@ private slots:
     {
         QFETCH(Change, change);
         QFETCH(Patch, patch);
-        QFETCH(QStringList, expected);
+        QFETCH(acs::ErrorCode, code);
+        QFETCH(QString, where);
         acs::CharacterData character = acstest::sampleCharacter();
         change(character);
         // Raw images keep image 4's region at a known place for the region row.
@@ -294,11 +321,50 @@ private slots:
             acs::CharacterFile::fromBytes(bytes, "corrupt.acs").readAll();
             QFAIL("no error");
         } catch (const acs::Error& error) {
+            QVERIFY2(error.code() == code, error.what());
+            // For people: the file, the block and the place.
             const QString message = QString::fromUtf8(error.what());
-            QVERIFY2(message.startsWith(QStringLiteral("corrupt.acs: ")), error.what());
+            QVERIFY2(message.startsWith(QStringLiteral("corrupt.acs: ") + where), error.what());
             QVERIFY2(message.contains(QStringLiteral("offset")), error.what());
-            for (const auto& part : expected)
-                QVERIFY2(message.contains(part), error.what());
+        }
+    }
+
+    // A reader given tighter limits refuses what the defaults take.
+    void callerLimits_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<acs::ReadLimits>("limits");
+        QTest::addColumn<QString>("where");
+
+        const Change sample = [](acs::CharacterData&) {};
+        acs::ReadLimits strings;
+        strings.maxStringUnits = 12; // the balloon's font face has 13
+        QTest::newRow("string") << sample << strings << "character info";
+        acs::ReadLimits canvas;
+        canvas.maxImageBytes = 24 * 16 - 1;
+        QTest::newRow("canvas") << sample << canvas << "character info";
+        acs::ReadLimits image;
+        image.maxImageBytes = 100; // image 0 has 24 × 16 bytes
+        QTest::newRow("image") << Change([](acs::CharacterData& c) {
+            c.info.width = c.info.height = 8;
+        }) << image << "image 0";
+    }
+    void callerLimits()
+    {
+        QFETCH(Change, change);
+        QFETCH(acs::ReadLimits, limits);
+        QFETCH(QString, where);
+        acs::CharacterData character = acstest::sampleCharacter();
+        change(character);
+        const Bytes bytes = acs::writeCharacter(character);
+        acs::CharacterFile::fromBytes(bytes).readAll();
+        try {
+            acs::CharacterFile::fromBytes(bytes, "limited.acs", limits).readAll();
+            QFAIL("no error");
+        } catch (const acs::Error& error) {
+            QVERIFY2(error.code() == acs::ErrorCode::LimitExceeded, error.what());
+            QVERIFY2(QString::fromUtf8(error.what()).startsWith("limited.acs: " + where),
+                     error.what());
         }
     }
 
@@ -308,6 +374,7 @@ private slots:
             acs::CharacterFile::open("no-such-character.acs");
             QFAIL("no error");
         } catch (const acs::Error& error) {
+            QCOMPARE(error.code(), acs::ErrorCode::CannotRead);
             QVERIFY2(QString::fromUtf8(error.what()).contains("no-such-character.acs"),
                      error.what());
         }
@@ -315,7 +382,8 @@ private slots:
 
     void everyTruncationFailsCleanly()
     {
-        // Every prefix of a small file either opens or throws acs::Error; nothing else.
+        // No prefix of a small file opens: each throws acs::Error for a short file or a block
+        // outside it, and nothing else.
         const Bytes bytes = acs::writeCharacter(acstest::sampleCharacter());
         for (size_t size = 0; size < bytes.size(); size += 7) {
             try {
@@ -323,7 +391,10 @@ private slots:
                     .readAll();
                 QFAIL(
                     qPrintable(QStringLiteral("prefix of %1 bytes read without error").arg(size)));
-            } catch (const acs::Error&) {
+            } catch (const acs::Error& error) {
+                QVERIFY2(error.code() == acs::ErrorCode::Truncated ||
+                             error.code() == acs::ErrorCode::OutOfBounds,
+                         error.what());
             }
         }
     }
