@@ -1,7 +1,8 @@
 #pragma once
-// One loaded character: its request queue and player, window, balloon, mouth, sounds and
-// idling. Everything happens in callbacks of the engine's clock on the UI thread; nothing is
-// scheduled while nothing animates except the one timer for the next idle animation.
+// One loaded character: the coordinator of its parts. The RequestQueue says what runs, the
+// Performance acts it out frame by frame, the SpeechSession says what a speech shows, the
+// IdleScheduler says when to idle, and the CharacterView shows it all. This class owns no
+// timer and draws nothing; it decides which part does what when.
 //
 // Order of work: requests run one after another. Play shows an animation (and its return
 // animation); an animation of transition type 1 that ended by itself holds its last pose and
@@ -10,17 +11,18 @@
 // With nothing queued, a visible character idles.
 
 #include "agent/Agent.h"
-#include "agent/AnimationPlayer.h"
 #include "agent/Balloon.h"
 #include "acs/CharacterFile.h"
+#include "agent/CharacterView.h"
 #include "agent/Clock.h"
 #include "agent/FrameCache.h"
+#include "agent/IdleScheduler.h"
+#include "agent/Performance.h"
+#include "agent/RequestQueue.h"
 #include "agent/SoundPlayer.h"
 #include "agent/SpeechSession.h"
 
 #include <QObject>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,17 +62,17 @@ public:
     const QString& id() const { return m_id; }
     const acs::CharacterFile& file() const { return m_file; }
     FrameCache& frames() { return m_frames; }
-    CharacterWindow* window() const { return m_window.get(); }
-    BalloonWindow* balloon() const { return m_balloon.get(); }
-    QMenu* menu() const { return m_menu.get(); }
+    CharacterWindow* window() const { return m_view.window(); }
+    BalloonWindow* balloon() const { return m_view.balloon(); }
+    QMenu* menu() const { return m_view.menu(); }
     // The animation and frame whose picture shows (also while resting after an animation).
     std::optional<std::pair<size_t, size_t>> shownFrame() const { return m_shown; }
     QString playingAnimation() const; // empty when no animation runs
     std::optional<acs::Mouth> mouth() const { return m_mouth; }
     bool speaking() const { return m_speech != nullptr; }
-    bool balloonVisible() const;
-    QString balloonText() const;
-    bool idleScheduled() const { return m_idleTimer.pending(); }
+    bool balloonVisible() const { return m_view.balloonVisible(); }
+    QString balloonText() const { return m_view.balloonText(); }
+    bool idleScheduled() const { return m_idle.scheduled(); }
     size_t pendingRequests() const { return m_queue.size(); }
     // Builds the character's menu and opens it at `global` (what a right-click does).
     QMenu* openMenu(QPoint global);
@@ -91,65 +93,37 @@ signals:
     void dragCompleted(int button, int shift, int x, int y);
 
 private:
-    enum class RunKind
-    {
-        Request,
-        Idle,
-        UserHide
-    };
-    struct Run
-    {
-        RequestPtr request;
-        RunKind kind = RunKind::Request;
-        bool stopping = false; // Stop was called: leave now, status Interrupted
-        bool ending = false;   // the work is done: leave now, status stays
-    };
-    struct Playing
-    {
-        size_t index;
-        std::shared_ptr<const acs::Animation> animation;
-        AnimationPlayer player;
-        std::function<void()> onEnd;
-    };
+    using Phase = Performance::Phase;
 
-    RequestPtr enqueue(Request::Kind kind, QString argument);
+    RequestPtr enqueue(Request::Kind kind, QString argument, RequestOptions options = {});
     void kick();
     void processQueue();
-    void startRun();
+    void startRun(const Run& run);
     void finishRun(RequestStatus status);
     void fail();
-    Leave leaveMode() const;
-
-    // Animations.
-    void playAnimation(size_t index, std::function<void()> onEnd);
-    void leaveHeldPose(std::function<void()> then);
-    void afterAnimation(size_t index, std::function<void()> then);
-    void scheduleStep(int64_t delayMs);
-    void step();
-    void endPlaying();
-    void showFrame(size_t animation, size_t frame, bool fresh);
+    // The running work should end as soon as its animation has left.
     void leaveSoon();
+    // Plays `animation` (after leaving a held pose) and its return animation, then finishes.
+    void perform(std::vector<Phase> phases, std::function<void()> done);
     std::optional<size_t> pickState(std::u16string_view state);
     std::optional<size_t> findAnimation(const QString& name) const;
 
-    // Window.
-    void ensureWindow();
+    // What shows.
+    void onFrame(size_t animation, size_t frame);
+    void redraw();
     void showNow();
     void hideNow(HideCause cause);
-    QRect characterRect() const;
+    DecodedSoundPtr sound(uint16_t index);
 
     // Speech.
     void startSpeech(const QString& text);
     void speechTick();
     void setMouth(std::optional<acs::Mouth> mouth);
     void endSpeech();
-    void hideBalloon();
 
     // Idling.
     void scheduleIdle();
-    void startIdle();
-
-    DecodedSoundPtr sound(uint16_t index);
+    void startIdle(int level);
 
     Engine& m_engine;
     QString m_id;
@@ -163,31 +137,21 @@ private:
     bool m_visible = false;
     bool m_unloaded = false;
 
-    std::deque<RequestPtr> m_queue;
-    std::optional<Run> m_run;
-    std::unique_ptr<Playing> m_playing;
+    RequestQueue m_queue;
+    Performance m_performance;
+    IdleScheduler m_idle;
+    CharacterView m_view;
     std::optional<std::pair<size_t, size_t>> m_shown;
-    std::optional<std::pair<size_t, size_t>> m_heldPose; // a type-1 animation's last pose
     std::unique_ptr<SpeechSession> m_speech;
     int64_t m_speechStart = 0;
     std::optional<acs::Mouth> m_mouth;
-    std::optional<int64_t> m_idleSince;
+    std::map<uint16_t, DecodedSoundPtr> m_sounds;
 
+    // The clock's calls the coordinator waits for: its own next turn, the speech's next
+    // change, the balloon's hiding.
     ScheduledCall m_kick;
-    ScheduledCall m_frameTimer;
     ScheduledCall m_speechTimer;
     ScheduledCall m_balloonTimer;
-    ScheduledCall m_idleTimer;
-
-    std::map<uint16_t, DecodedSoundPtr> m_sounds;
-    std::unique_ptr<CharacterWindow> m_window;
-    std::unique_ptr<BalloonWindow> m_balloon;
-    // The menu may be replaced or dropped while one of its actions is being handled.
-    struct DeleteLater
-    {
-        void operator()(QObject* object) const;
-    };
-    std::unique_ptr<QMenu, DeleteLater> m_menu;
 };
 
 } // namespace agent

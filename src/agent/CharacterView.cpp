@@ -1,0 +1,129 @@
+#include "agent/CharacterView.h"
+
+#include "agent/Agent.h"
+#include "agent/CharacterWindow.h"
+
+#include <QMenu>
+
+namespace agent {
+
+void CharacterView::DeleteLater::operator()(QObject* object) const
+{
+    object->deleteLater();
+}
+
+CharacterView::CharacterView(QSize size, QString title, SoundPlayer& sound)
+    : m_size(size), m_title(std::move(title)), m_sound(sound)
+{
+}
+
+CharacterView::~CharacterView() = default;
+
+void CharacterView::moveTo(QPoint topLeft)
+{
+    m_topLeft = topLeft;
+    if (m_window)
+        m_window->move(m_topLeft);
+    if (balloonVisible())
+        m_balloon->follow(characterRect());
+}
+
+void CharacterView::ensureWindow()
+{
+    if (m_window)
+        return;
+    m_window = std::make_unique<CharacterWindow>(m_size);
+    m_window->setWindowTitle(m_title);
+    m_window->move(m_topLeft);
+    connect(m_window.get(), &CharacterWindow::dragged, this, [this](QPoint topLeft) {
+        m_topLeft = topLeft;
+        if (balloonVisible())
+            m_balloon->follow(characterRect());
+        emit dragged(topLeft);
+    });
+    connect(m_window.get(), &CharacterWindow::dragFinished, this, &CharacterView::dragCompleted);
+    connect(m_window.get(), &CharacterWindow::doubleClicked, this, &CharacterView::doubleClicked);
+    connect(m_window.get(), &CharacterWindow::menuRequested, this, &CharacterView::menuRequested);
+}
+
+void CharacterView::draw(ComposedFramePtr frame)
+{
+    ensureWindow();
+    m_window->setFrame(std::move(frame));
+    if (!m_window->isVisible()) {
+        m_window->move(m_topLeft);
+        m_window->show();
+    }
+}
+
+void CharacterView::hide()
+{
+    if (m_window)
+        m_window->hide();
+    hideBalloon();
+}
+
+void CharacterView::playSound(const DecodedSoundPtr& sound)
+{
+    m_sound.play(sound);
+}
+
+void CharacterView::showBalloon(const BalloonStyle& style, const QString& fullText,
+                                const QString& shownText)
+{
+    if (!m_balloon)
+        m_balloon = std::make_unique<BalloonWindow>(style);
+    m_balloon->prepare(fullText);
+    m_balloon->setShownText(shownText);
+    m_balloon->follow(characterRect());
+    m_balloon->show();
+}
+
+void CharacterView::setBalloonText(const QString& text)
+{
+    if (balloonVisible())
+        m_balloon->setShownText(text);
+}
+
+void CharacterView::hideBalloon()
+{
+    if (m_balloon)
+        m_balloon->hide();
+}
+
+bool CharacterView::balloonVisible() const
+{
+    return m_balloon && m_balloon->isVisible();
+}
+
+QString CharacterView::balloonText() const
+{
+    return balloonVisible() ? m_balloon->shownText() : QString();
+}
+
+QMenu* CharacterView::openMenu(QPoint global, const Commands& commands)
+{
+    m_menu.reset(new QMenu);
+    for (const CommandPtr& command : commands.items()) {
+        if (!command->Visible)
+            continue;
+        QAction* action = m_menu->addAction(command->Caption);
+        action->setEnabled(command->Enabled);
+        connect(action, &QAction::triggered, this,
+                [this, name = command->Name] { emit commandChosen(name); });
+    }
+    m_menu->addSeparator();
+    QAction* hideAction = m_menu->addAction(QStringLiteral("Скрыть"));
+    connect(hideAction, &QAction::triggered, this, &CharacterView::hideChosen);
+    m_menu->popup(global);
+    return m_menu.get();
+}
+
+void CharacterView::close()
+{
+    hide();
+    if (m_menu)
+        m_menu->hide();
+}
+
+} // namespace agent

@@ -1,0 +1,76 @@
+#pragma once
+// What the user sees and hears of one character: its window, word balloon, menu and frame
+// sounds. It draws what the engine hands it and reports the mouse; it decides nothing.
+
+#include "agent/Balloon.h"
+#include "agent/FrameCache.h"
+#include "agent/SoundPlayer.h"
+
+#include <QObject>
+#include <QRect>
+#include <memory>
+
+class QMenu;
+
+namespace agent {
+
+class CharacterWindow;
+class Commands;
+
+class CharacterView : public QObject
+{
+    Q_OBJECT
+public:
+    CharacterView(QSize size, QString title, SoundPlayer& sound);
+    ~CharacterView() override;
+
+    // Where the character stands (its window's top left), also while hidden.
+    void moveTo(QPoint topLeft);
+    // Shows `frame` in the window, showing the window first when hidden.
+    void draw(ComposedFramePtr frame);
+    void hide(); // the window and the balloon
+    void playSound(const DecodedSoundPtr& sound);
+
+    // The balloon sized for `fullText`, showing `shownText`, beside the character.
+    void showBalloon(const BalloonStyle& style, const QString& fullText, const QString& shownText);
+    void setBalloonText(const QString& text);
+    void hideBalloon();
+    bool balloonVisible() const;
+    QString balloonText() const;
+
+    // Builds the menu from `commands` (and "Скрыть") and opens it at `global`.
+    QMenu* openMenu(QPoint global, const Commands& commands);
+    // Closes everything for good.
+    void close();
+
+    CharacterWindow* window() const { return m_window.get(); }
+    BalloonWindow* balloon() const { return m_balloon.get(); }
+    QMenu* menu() const { return m_menu.get(); }
+
+signals:
+    void dragged(QPoint topLeft);
+    void dragCompleted(int button, int shift, QPoint global);
+    void doubleClicked(int button, int shift, QPoint global);
+    void menuRequested(QPoint global);
+    void commandChosen(const QString& name);
+    void hideChosen();
+
+private:
+    void ensureWindow();
+    QRect characterRect() const { return QRect(m_topLeft, m_size); }
+
+    QSize m_size;
+    QString m_title;
+    SoundPlayer& m_sound;
+    QPoint m_topLeft;
+    std::unique_ptr<CharacterWindow> m_window;
+    std::unique_ptr<BalloonWindow> m_balloon;
+    // The menu may be replaced or dropped while one of its actions is being handled.
+    struct DeleteLater
+    {
+        void operator()(QObject* object) const;
+    };
+    std::unique_ptr<QMenu, DeleteLater> m_menu;
+};
+
+} // namespace agent
