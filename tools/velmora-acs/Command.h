@@ -21,5 +21,6 @@ int runHashes(const QStringList& args);
 int runCheck(const QStringList& args);
 int runCheckDescription(const QStringList& args); // on the program's description reader
 int runPlay(const QStringList& args); // PlayCommand.cpp, on the character engine
+int runSpeak(const QStringList& args); // SpeakCommand.cpp, on espeak-ng
 
 } // namespace tool

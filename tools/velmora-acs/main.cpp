@@ -23,6 +23,8 @@ constexpr tool::Command Commands[] = {
      "list what in a description file will not work with the character", tool::runCheckDescription},
     {"play", "FILE [--at X,Y] [--speak TEXT] [--hold] [--no-idle] ANIMATION...",
      "show the character and play animations through the engine", tool::runPlay},
+    {"speak", "FILE TEXT -o OUT.wav", "the character's voice into a WAVE file, with word and mouth times",
+     tool::runSpeak},
 };
 
 void printUsage()
