@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and moves the prefix elsewhere (an installed tree
+# must not depend on where it was installed), then checks what desktops and users meet:
+# the program folder, the command on the PATH as a symlink into it, a valid desktop entry whose
+# command and icon exist, every drawn icon size in the hicolor theme, a valid AppStream metainfo
+# with this release; and the installed command, started from elsewhere by a user with an empty
+# home, shows the bundled owl where a first run places it and ends cleanly at the session's end.
+# Exit 77 (skipped) when Xvfb, ImageMagick or the validators are missing.
+set -u
+
+cmake=$1
+build=$2
+tool=$3
+icons=$4
+version=$5
+width=1024
+height=768
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/install.log" ] && tail -n 20 "$work/install.log"
+    [ -f "$work/program.log" ] && cat "$work/program.log"
+    exit 1
+}
+
+for p in desktop-file-validate appstreamcli Xvfb xdpyinfo import convert compare identify; do
+    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
+done
+
+work=$(mktemp -d)
+server=""
+velmora=""
+cleanup() {
+    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$cmake" --install "$build" --prefix "$work/installed" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed"
+mv "$work/installed" "$work/prefix"
+prefix=$work/prefix
+
+# The program folder and the command.
+folder=$prefix/lib/velmora
+for f in Owl.acs Owl.txt Help.htm; do
+    [ -f "$folder/$f" ] || fail "$f is not in the program folder"
+done
+[ -x "$folder/velmora" ] && [ ! -L "$folder/velmora" ] ||
+    fail "the executable is not in the program folder"
+command=$prefix/bin/velmora
+[ -L "$command" ] || fail "bin/velmora is not a symlink"
+case $(readlink "$command") in /*) fail "bin/velmora points at an absolute path" ;; esac
+[ "$(readlink -f "$command")" = "$(readlink -f "$folder/velmora")" ] ||
+    fail "bin/velmora does not lead to the program folder's executable"
+
+# The desktop entry: valid, and what it names is installed.
+entry=$prefix/share/applications/velmora.desktop
+[ -f "$entry" ] || fail "no desktop entry"
+desktop-file-validate "$entry" >"$work/validate.log" 2>&1 ||
+    fail "desktop-file-validate: $(cat "$work/validate.log")"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+[ -n "$exec_name" ] && [ -e "$prefix/bin/$exec_name" ] ||
+    fail "the desktop entry starts '$exec_name', which is not installed in bin"
+icon_name=$(sed -n 's/^Icon=//p' "$entry")
+
+# The icon in every size drawn, each of the size its folder says.
+drawn=0
+for source in "$icons"/velmora-*.png; do
+    size=${source##*/velmora-}
+    size=${size%.png}
+    installed=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon_name.png
+    [ -f "$installed" ] || fail "no ${size}x${size} icon named '$icon_name'"
+    actual=$(identify -format '%wx%h' "$installed")
+    [ "$actual" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $actual"
+    drawn=$((drawn + 1))
+done
+[ $drawn -gt 0 ] || fail "no drawn icons in $icons"
+installed_sizes=$(find "$prefix/share/icons/hicolor" -name "$icon_name.png" | wc -l)
+[ "$installed_sizes" -eq $drawn ] || fail "$installed_sizes icons installed for $drawn drawn"
+
+# The AppStream metainfo: valid offline, for the desktop entry, with this release.
+metainfo=$(find "$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
+[ "$(echo "$metainfo" | grep -c .)" -eq 1 ] || fail "expected one metainfo file: '$metainfo'"
+appstreamcli validate --no-net "$metainfo" >"$work/validate.log" 2>&1 ||
+    fail "appstreamcli: $(cat "$work/validate.log")"
+id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+[ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || fail "the metainfo file is not named for its id '$id'"
+grep -q '<launchable type="desktop-id">velmora.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not name the desktop entry"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+# The installed copy on screen: started through the command, from another folder, by a user
+# whose home is empty and who sets no XDG folders.
+. "$(dirname "$0")/../e2e/xserver.sh"
+start_xvfb ${width}x${height}
+mkdir -p "$work/home"
+(
+    cd /
+    exec env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$display" LANG=C.UTF-8 \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$command" </dev/null
+) >"$work/program.log" 2>&1 &
+velmora=$!
+
+"$tool" render "$folder/Owl.acs" RestPose 0 -o "$work/reference.png" || fail "cannot render the owl"
+prepare_reference "$work/reference.png"
+x=$((width - 200))
+y=$((height - 200))
+seen=no
+for _ in $(seq 60); do
+    sleep 0.2
+    differing=$(differing_pixels "$x" "$y")
+    [ "$differing" = "0" ] && { seen=yes; break; }
+done
+[ "$seen" = yes ] || fail "the installed copy did not show the owl at $x,$y ($differing pixels differ)"
+
+kill -TERM "$velmora"
+for _ in $(seq 150); do
+    kill -0 "$velmora" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$velmora" 2>/dev/null && fail "the installed copy did not end after SIGTERM"
+wait "$velmora"
+status=$?
+velmora=""
+[ $status -eq 0 ] || fail "the installed copy ended with status $status"
+grep -q '"Текущий-персонаж"="Owl"' "$work/home/.config/velmora/settings.reg" 2>/dev/null ||
+    fail "the installed copy did not save its settings in the user's home"
+echo "PASS: installed layout, desktop entry, icons, metainfo, and the installed copy on screen"
+exit 0
