@@ -2,29 +2,52 @@
 BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKEFLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX    ?= /usr/local
 
-.PHONY: all deps configure build run test bench fuzz sanitize character clean
+# No "Entering directory" line for every folder the build passes through.
+MAKEFLAGS += --no-print-directory
+# New build folders use Ninja: a build with nothing to do returns at once. A folder configured
+# before keeps its generator.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
+
+.PHONY: all deps configure program build run test install package bench fuzz sanitize character clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKEFLAGS)
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(CMAKEFLAGS)
 
 configure: $(BUILD)/CMakeCache.txt
 
+# The program and the files beside it, nothing else.
+program: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora
+
+# Everything: the program, the tool, the tests and the fuzz targets' replays.
 build: deps configure
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the program from the build folder, next to the bundled character.
-run: build
+run: program
 	./$(BUILD)/velmora
 
 # Builds and runs every test; CTest prints the summary.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (the tree works from any prefix; DESTDIR stages it elsewhere).
+install: program
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of a release build of the program alone, in build-package/.
+package: deps
+	cmake -S . -B build-package $(call generator,build-package) -DCMAKE_BUILD_TYPE=Release \
+		-DVELMORA_TESTS=OFF
+	@cmake --build build-package -j $(JOBS) --target velmora
+	cd build-package && cpack
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON
@@ -37,8 +60,8 @@ fuzz: deps
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
-	cmake --build build-asan -j $(JOBS)
+	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
 # Draws the bundled character again and writes it into resources/characters/.
@@ -46,4 +69,4 @@ character: build
 	./$(BUILD)/make-owl resources/characters && ./$(BUILD)/make-owl --pictures resources/pictures
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-fuzz
+	rm -rf $(BUILD) build-bench build-asan build-fuzz build-package

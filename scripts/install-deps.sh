@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   # build: compiler, CMake, Qt and the libraries the program links
-  build-essential ccache cmake pkg-config
+  build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libsndfile1-dev   # Microsoft ADPCM sounds of the characters
   libespeak-ng-dev  # speech aloud
