@@ -470,6 +470,23 @@ std::vector<uint8_t> CharacterFile::readSound(size_t index) const
     return readBlock(m_sounds[index], "sound " + std::to_string(index));
 }
 
+template <typename Read> auto CharacterFile::withSound(size_t index, Read read) const
+{
+    const std::vector<uint8_t> bytes = readSound(index);
+    return read(bytes, m_displayName + ": sound " + std::to_string(index), m_sounds[index].offset,
+                m_limits);
+}
+
+WaveLayout CharacterFile::readSoundLayout(size_t index) const
+{
+    return withSound(index, readWaveLayout);
+}
+
+Sound CharacterFile::decodeSound(size_t index) const
+{
+    return withSound(index, decodeWave);
+}
+
 CharacterData CharacterFile::readAll() const
 {
     CharacterData data;

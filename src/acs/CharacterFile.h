@@ -6,6 +6,7 @@
 #include "acs/Error.h"
 #include "acs/ReadLimits.h"
 #include "acs/Types.h"
+#include "acs/WaveDecoder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -62,7 +63,11 @@ public:
     Image readImage(size_t index) const;
 
     size_t soundCount() const { return m_sounds.size(); }
+    // The sound's RIFF/WAVE bytes as stored.
     std::vector<uint8_t> readSound(size_t index) const;
+    // Its chunks, checked; and its samples, decoded (both within the file's limits).
+    WaveLayout readSoundLayout(size_t index) const;
+    Sound decodeSound(size_t index) const;
 
     // Everything at once (for the tool, tests and round trips).
     CharacterData readAll() const;
@@ -78,6 +83,8 @@ private:
     void checkLocator(const Locator& locator, const std::string& what) const;
     // The bytes of a block, after checking its locator against the file.
     std::vector<uint8_t> readBlock(const Locator& locator, const std::string& what) const;
+    // Calls `read(bytes, context, fileOffset, limits)` on sound `index`'s bytes.
+    template <typename Read> auto withSound(size_t index, Read read) const;
 
     std::unique_ptr<ByteSource> m_source;
     std::string m_displayName;

@@ -165,6 +165,71 @@ private slots:
         }
     }
 
+    // Decoded lengths in sample frames: PCM's whole data; ADPCM's every block, a partial last
+    // one included, cut to the fact chunk's count when that is fewer.
+    void soundLengths_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sound");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("Dot 0, shorter than one block") << "Dot.acs" << 0 << 256;
+        QTest::newRow("Dot 1, partial last block") << "Dot.acs" << 1 << 6874;
+        QTest::newRow("Dot 14, whole blocks") << "Dot.acs" << 14 << 37444;
+        QTest::newRow("Genie 0, fact beyond the blocks") << "Genie.acs" << 0 << 8000;
+        QTest::newRow("Genie 9, 512-byte blocks") << "Genie.acs" << 9 << 24288;
+        QTest::newRow("Genie 5, 8-bit PCM") << "Genie.acs" << 5 << 4211;
+        QTest::newRow("Genie 8, 16-bit PCM") << "Genie.acs" << 8 << 4184;
+    }
+    void soundLengths()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sound);
+        QFETCH(int, frames);
+        const QString path = pathOrSkip(file);
+        if (path.isEmpty())
+            QSKIP(qPrintable(testsupport::characterSkipMessage(file)));
+        const auto character = acs::CharacterFile::open(QFile::encodeName(path).toStdString());
+        QCOMPARE(character.decodeSound(size_t(sound)).frames(), size_t(frames));
+    }
+
+    // Every ADPCM sound keeps exactly its fact chunk's count, or all its blocks' samples when
+    // they are fewer (whole blocks hold the format's samples per block; a partial block two
+    // plus two per byte after its seven-byte header).
+    void everyAdpcmSoundKeepsItsFactCount_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Genie") << "Genie.acs";
+        QTest::newRow("Dot") << "Dot.acs";
+    }
+    void everyAdpcmSoundKeepsItsFactCount()
+    {
+        QFETCH(QString, file);
+        const QString path = pathOrSkip(file);
+        if (path.isEmpty())
+            QSKIP(qPrintable(testsupport::characterSkipMessage(file)));
+        const auto character = acs::CharacterFile::open(QFile::encodeName(path).toStdString());
+        int adpcm = 0;
+        for (size_t i = 0; i < character.soundCount(); ++i) {
+            const acs::WaveLayout layout = character.readSoundLayout(i);
+            if (layout.encoding != acs::WaveEncoding::MsAdpcm)
+                continue;
+            ++adpcm;
+            QVERIFY(layout.channels == 1 && layout.factFrames);
+            const std::vector<uint8_t> bytes = character.readSound(i);
+            const QByteArray wave(reinterpret_cast<const char*>(bytes.data()),
+                                  qsizetype(bytes.size()));
+            const qsizetype format = wave.indexOf("fmt ");
+            const int samplesPerBlock = uint8_t(wave[format + 26]) | uint8_t(wave[format + 27])
+                                                                         << 8;
+            const size_t rest = layout.dataSize % layout.blockAlign;
+            const size_t blocks = layout.dataSize / layout.blockAlign * size_t(samplesPerBlock) +
+                                  (rest >= 7 ? 2 + (rest - 7) * 2 : 0);
+            QCOMPARE(character.decodeSound(i).frames(),
+                     std::min<size_t>(*layout.factFrames, blocks));
+        }
+        QVERIFY(adpcm > 0);
+    }
+
     void composedFrames_data()
     {
         QTest::addColumn<QString>("file");
