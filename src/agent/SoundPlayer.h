@@ -1,5 +1,5 @@
 #pragma once
-// Frame sounds: RIFF/WAVE (PCM or Microsoft ADPCM) decoded once with libsndfile to 16-bit PCM
+// Frame sounds: RIFF/WAVE (PCM or Microsoft ADPCM) decoded once by acs::decodeWave to 16-bit PCM
 // and played through Qt Multimedia. Without an audio device, or when anything about audio
 // fails, sounds are silently left out.
 
