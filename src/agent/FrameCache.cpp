@@ -2,6 +2,9 @@
 
 #include "acs/CharacterFile.h"
 #include "acs/Composer.h"
+#include "acs/Error.h"
+
+#include <QDebug>
 
 #include <cstring>
 #include <vector>
@@ -64,12 +67,20 @@ std::shared_ptr<const acs::Animation> FrameCache::animation(size_t index)
 
 std::shared_ptr<const acs::Image> FrameCache::image(uint32_t index)
 {
-    if (index >= m_file.imageCount())
+    if (index >= m_file.imageCount() || m_damaged.contains(index))
         return nullptr;
     if (const auto* cached = m_images.find(index))
         return *cached;
-    auto decoded = std::make_shared<const acs::Image>(m_file.readImage(index));
-    return m_images.insert(index, decoded, decoded->pixels.size() + sizeof(acs::Image));
+    try {
+        auto decoded = std::make_shared<const acs::Image>(m_file.readImage(index));
+        return m_images.insert(index, decoded, decoded->pixels.size() + sizeof(acs::Image));
+    } catch (const acs::Error& error) {
+        // A damaged image is left out of every frame that uses it; the animation plays on.
+        m_damaged.insert(index);
+        qWarning("Image %u of the character is damaged and left out: %s", unsigned(index),
+                 error.what());
+        return nullptr;
+    }
 }
 
 const acs::MouthOverlay* FrameCache::overlayFor(const acs::Frame& frame, acs::Mouth mouth)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 
 namespace acs {
@@ -43,8 +44,9 @@ public:
     // The animation record (read once). Throws acs::Error for a corrupt record.
     std::shared_ptr<const acs::Animation> animation(size_t index);
 
-    // The frame as shown, with the overlay for `mouth` when the frame has one. Throws
-    // acs::Error when an image cannot be decoded.
+    // The frame as shown, with the overlay for `mouth` when the frame has one. An image that
+    // cannot be decoded is left out (and reported once). Throws acs::Error for a corrupt
+    // animation record.
     ComposedFramePtr frame(size_t animation, size_t frame, std::optional<acs::Mouth> mouth = {});
 
     // The overlay of `frame` that shows `mouth`, or nullptr.
@@ -60,6 +62,7 @@ private:
     const acs::CharacterFile& m_file;
     std::map<size_t, std::shared_ptr<const acs::Animation>> m_animations;
     LruCache<uint32_t, std::shared_ptr<const acs::Image>> m_images;
+    std::set<uint32_t> m_damaged; // images that failed to decode: not tried again
     // Key: animation, frame, mouth + 1 (0: no overlay).
     LruCache<std::tuple<size_t, size_t, int>, ComposedFramePtr> m_frames;
 };
