@@ -2,6 +2,7 @@
 
 #include "agent/CharacterEngine.h"
 #include "agent/Engine.h"
+#include "agent/VoiceDriver.h"
 
 #include <QFileInfo>
 
@@ -200,7 +201,17 @@ QStringList Characters::ids() const
 
 // ---------------------------------------------------------------------------------------------
 
-Agent::Agent(QObject* parent) : Agent(EngineOptions(), parent) {}
+namespace {
+// The program's engine: the real clock, and speech aloud for characters with a voice.
+EngineOptions programOptions()
+{
+    EngineOptions options;
+    options.speechDriver = voiceDrivers(options);
+    return options;
+}
+} // namespace
+
+Agent::Agent(QObject* parent) : Agent(programOptions(), parent) {}
 
 Agent::Agent(const EngineOptions& options, QObject* parent)
     : QObject(parent), m_engine(std::make_unique<Engine>(options))

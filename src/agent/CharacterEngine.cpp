@@ -396,9 +396,10 @@ void CharacterEngine::startSpeech(const QString& text)
         m_speechTimer = m_engine.clock().schedule(0, [this] { speechTick(); });
     });
     // A hidden character speaks without a balloon: nobody would know whose words they are.
-    const bool hasWords = !text.trimmed().isEmpty();
+    const QString& shown = m_speech->text();
+    const bool hasWords = !shown.trimmed().isEmpty();
     if (m_balloonStyle->enabled && hasWords && m_visible)
-        m_view.showBalloon(*m_balloonStyle, text, m_balloonStyle->autoPace ? QString() : text);
+        m_view.showBalloon(*m_balloonStyle, shown, m_balloonStyle->autoPace ? QString() : shown);
     // Talk with the pose that shows when it has a mouth; otherwise play SPEAKING.
     const bool hasMouth =
         m_shown && !m_frames.animation(m_shown->first)->frames[m_shown->second].overlays.empty();

@@ -1,5 +1,7 @@
 #include "agent/SpeechSession.h"
 
+#include "agent/voice/SpeechMarkup.h"
+
 #include <algorithm>
 
 namespace agent {
@@ -30,7 +32,8 @@ std::optional<int64_t> firstAfter(const Marks& marks, int64_t t)
 
 SpeechSession::SpeechSession(QString text, std::unique_ptr<SpeechDriver> driver,
                              std::function<void()> onNews)
-    : m_text(std::move(text)), m_driver(std::move(driver)), m_onNews(std::move(onNews))
+    : m_markedText(std::move(text)), m_text(voice::parseSpeechMarkup(m_markedText).shownText()),
+      m_driver(std::move(driver)), m_onNews(std::move(onNews))
 {
 }
 
@@ -42,7 +45,7 @@ SpeechSession::~SpeechSession()
 void SpeechSession::start()
 {
     if (m_driver)
-        m_driver->start(m_text, *this);
+        m_driver->start(m_markedText, *this);
     else
         end(0);
 }

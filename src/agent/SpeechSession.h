@@ -40,7 +40,8 @@ class SpeechDriver
 {
 public:
     virtual ~SpeechDriver() = default;
-    // Starts speaking `text`. The driver reports to `events` either at once, inside this call
+    // Starts speaking `text`, which may hold speech markup (agent/voice/SpeechMarkup.h); word
+    // ends are offsets in the text with the markup taken out. The driver reports to `events` either at once, inside this call
     // (WordPacing), or later as it learns the times (a synthesizer's callbacks); events for a
     // time already past are fine, the session catches up. `events` stays valid until stop()
     // or the driver's destruction; a driver that cannot speak reports end(0) at once.
@@ -75,6 +76,7 @@ public:
     void start();
     void stop();
 
+    // The text the balloon shows: the request's text with its speech markup taken out.
     const QString& text() const { return m_text; }
     // The moment `elapsedMs` after the start, from what the driver reported so far.
     SpeechMoment at(int64_t elapsedMs) const;
@@ -96,6 +98,7 @@ private:
     };
     void news();
 
+    QString m_markedText; // as requested, markup and all: what the driver speaks
     QString m_text;
     std::unique_ptr<SpeechDriver> m_driver;
     std::function<void()> m_onNews;

@@ -1,0 +1,66 @@
+#pragma once
+// The speech driver with a voice: the text (with its speech markup) is made into sound by a
+// synthesizer off the UI thread, played through a SpeechOutput, and its word and phoneme
+// events are reported against the moment the sound starts, so balloon, mouth and sound go
+// together. Whatever goes wrong (no voice for the language, a synthesis error, no audio
+// device, a synthesis or a start that takes too long), the speech falls back to word pacing
+// from where it stands, and still ends.
+
+#include "agent/Clock.h"
+#include "agent/SpeechOutput.h"
+#include "agent/SpeechSession.h"
+#include "agent/voice/SpeechMarkup.h"
+#include "agent/voice/Synthesizer.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace agent {
+
+struct EngineOptions;
+
+class VoiceDriver final : public QObject, public SpeechDriver
+{
+    Q_OBJECT
+public:
+    // The sound must start within this after it was handed to the output.
+    static constexpr int64_t StartLimitMs = 2'000;
+
+    // `options` gives the clock and the pacing of the fallback.
+    VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<const EngineOptions> options,
+                std::shared_ptr<voice::Synthesizer> synthesizer, std::unique_ptr<SpeechOutput> output);
+    ~VoiceDriver() override;
+
+    void start(const QString& text, SpeechEvents& events) override;
+    void stop() override;
+
+private:
+    void synthesized(quint64 job, const voice::SynthesizedSpeech& speech);
+    void playing(const voice::SynthesizedSpeech& speech);
+    void fallBack();
+    int64_t elapsed() const;
+
+    std::optional<acs::VoiceInfo> m_voice;
+    std::shared_ptr<const EngineOptions> m_options;
+    std::shared_ptr<voice::Synthesizer> m_synthesizer;
+    std::unique_ptr<SpeechOutput> m_output;
+
+    QString m_text;
+    voice::MarkedSpeech m_marked;
+    SpeechEvents* m_events = nullptr;
+    int64_t m_startedAt = 0;
+    std::optional<uint64_t> m_job;
+    ScheduledCall m_limit; // gives up a synthesis or a start that takes too long
+    bool m_done = false;   // reported everything, fell back or stopped
+};
+
+// The program's speech drivers: a VoiceDriver for a character whose file has voice output on,
+// nothing (word pacing) for the others. `pacing` gives the clock and the fallback's pacing;
+// `makeOutput` and `synthesizer` default to the audio sink and espeak-ng.
+SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
+                                 std::function<std::unique_ptr<SpeechOutput>()> makeOutput = {},
+                                 std::shared_ptr<voice::Synthesizer> synthesizer = {});
+
+} // namespace agent

@@ -1,0 +1,206 @@
+// The voice driver: events follow the moment the sound starts; every failure falls back to
+// word pacing from where the speech stands and still ends; Stop silences at once.
+
+#include "FakeSpeech.h"
+#include "agent/EngineOptions.h"
+#include "agent/VoiceDriver.h"
+#include "agent/WordPacing.h"
+
+#include <QTest>
+
+using namespace agent;
+using testsupport::FakeOutput;
+using testsupport::FakeSynthesizer;
+using testsupport::OutputLog;
+
+namespace {
+
+struct Recorder final : SpeechEvents
+{
+    QStringList log;
+    void word(int64_t at, qsizetype end) override { log << QStringLiteral("%1 word %2").arg(at).arg(end); }
+    void mouth(int64_t at, acs::Mouth m) override { log << QStringLiteral("%1 mouth %2").arg(at).arg(int(m)); }
+    void end(int64_t at) override { log << QStringLiteral("%1 end").arg(at); }
+};
+
+// What word pacing alone reports for `text`, `shift` ms later.
+QStringList pacing(const QString& text, const EngineOptions& options, int64_t shift)
+{
+    struct Shifted final : SpeechEvents
+    {
+        Recorder recorder;
+        int64_t shift = 0;
+        void word(int64_t at, qsizetype end) override { recorder.word(at + shift, end); }
+        void mouth(int64_t at, acs::Mouth m) override { recorder.mouth(at + shift, m); }
+        void end(int64_t at) override { recorder.end(at + shift); }
+    } shifted;
+    shifted.shift = shift;
+    WordPacing(options).start(text, shifted);
+    return shifted.recorder.log;
+}
+
+acs::VoiceInfo russianFemale()
+{
+    acs::VoiceInfo info;
+    info.speed = 150;
+    info.pitch = 210;
+    info.extra = acs::VoiceInfo::Extra{0x0419, {}, 1, 30, {}};
+    return info;
+}
+
+struct Fixture
+{
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<EngineOptions> options = [this] {
+        auto o = std::make_shared<EngineOptions>();
+        o->clock = clock;
+        return o;
+    }();
+    std::shared_ptr<FakeSynthesizer> synthesizer = std::make_shared<FakeSynthesizer>();
+    OutputLog output;
+    Recorder events;
+
+    std::unique_ptr<VoiceDriver> driver(bool outputAvailable = true, bool startAtOnce = false)
+    {
+        return std::make_unique<VoiceDriver>(
+            russianFemale(), options, synthesizer,
+            std::make_unique<FakeOutput>(output, outputAvailable, startAtOnce));
+    }
+};
+
+voice::SynthesizedSpeech twoWords()
+{
+    voice::SynthesizedSpeech speech;
+    speech.sampleRate = 1000;
+    speech.samples.assign(600, 1000);
+    speech.words = {{0, 0, 0, 6}, {300, 0, 7, 3}};
+    speech.phonemes = {{0, "p"}, {100, "a"}};
+    return speech;
+}
+
+} // namespace
+
+class VoiceDriverTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void eventsCountFromTheStartOfTheSound()
+    {
+        Fixture f;
+        auto driver = f.driver();
+        driver->start(u"Привет \\Pau=100\\мир"_qs, f.events);
+        QCOMPARE(f.synthesizer->jobs.size(), size_t(1));
+        QCOMPARE(f.synthesizer->jobs[0].languages.front(), QByteArray("ru"));
+        QCOMPARE(f.synthesizer->jobs[0].espeakGender, 2);
+        f.clock->advance(100);
+        voice::SynthesizedSpeech speech = twoWords();
+        speech.words[1].piece = 2; // "мир", after the pause
+        speech.words[1].begin = 0;
+        f.synthesizer->finish(1, speech);
+        QCOMPARE(f.output.played, std::vector<size_t>{600});
+        QVERIFY(f.events.log.isEmpty()); // nothing until the sound is under way
+        f.clock->advance(50);
+        f.output.started();
+        // Shown text "Привет мир": the second word ends at 10.
+        QCOMPARE(f.events.log, QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"150 mouth 0"_qs,
+                                            u"250 mouth 1"_qs, u"750 mouth 0"_qs, u"750 end"_qs}));
+        QCOMPARE(f.clock->pendingCount(), size_t(0)); // no limit left waiting
+    }
+
+    void failureFallsBackToPacing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int64_t>("fallsBackAt");
+        QTest::newRow("synthesis error") << u"error"_qs << int64_t(200);
+        QTest::newRow("no audio device") << u"no device"_qs << int64_t(200);
+        QTest::newRow("sound never starts") << u"never starts"_qs << 200 + VoiceDriver::StartLimitMs;
+        QTest::newRow("synthesis never ends") << u"never ends"_qs << int64_t(-1);
+    }
+    void failureFallsBackToPacing()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int64_t, fallsBackAt);
+        Fixture f;
+        auto driver = f.driver(failure != u"no device"_qs);
+        const QString text = u"Раз два три"_qs;
+        driver->start(text, f.events);
+        if (fallsBackAt < 0)
+            fallsBackAt = f.synthesizer->jobs[0].timeLimitMs + 1'000;
+        f.clock->advance(200);
+        if (failure != u"never ends"_qs) {
+            voice::SynthesizedSpeech speech = twoWords();
+            if (failure == u"error"_qs)
+                speech.error = u"espeak-ng has no voice for ru"_qs;
+            f.synthesizer->finish(1, speech);
+        }
+        f.clock->advance(fallsBackAt - 200);
+        QCOMPARE(f.events.log, pacing(text, *f.options, fallsBackAt));
+        if (failure == u"never ends"_qs)
+            QCOMPARE(f.synthesizer->cancelled, std::vector<uint64_t>{1});
+        // A late start or result changes nothing.
+        if (f.output.started)
+            f.output.started();
+        f.synthesizer->finish(1, twoWords());
+        QCOMPARE(f.events.log, pacing(text, *f.options, fallsBackAt));
+    }
+
+    void stopSilencesAndIgnoresLateNews()
+    {
+        Fixture f;
+        auto driver = f.driver(true, true);
+        driver->start(u"Привет мир"_qs, f.events);
+        f.synthesizer->finish(1, twoWords());
+        QCOMPARE(f.events.log.size(), 6);
+        const int stopsBefore = f.output.stops;
+        driver->stop();
+        QCOMPARE(f.output.stops, stopsBefore + 1);
+
+        // Stopped while synthesizing: the job is cancelled and its result ignored.
+        Fixture g;
+        auto second = g.driver();
+        second->start(u"Привет мир"_qs, g.events);
+        second->stop();
+        QCOMPARE(g.synthesizer->cancelled, std::vector<uint64_t>{1});
+        g.synthesizer->finish(1, twoWords());
+        QVERIFY(g.events.log.isEmpty());
+        QVERIFY(g.output.played.empty());
+        QCOMPARE(g.clock->pendingCount(), size_t(0));
+    }
+
+    void textWithoutWordsIsPaced()
+    {
+        Fixture f;
+        auto driver = f.driver();
+        driver->start(u"\\Pau=300\\"_qs, f.events);
+        QVERIFY(f.synthesizer->jobs.empty());
+        QCOMPARE(f.events.log, QStringList{u"0 end"_qs});
+    }
+
+    void onlyCharactersWithVoiceOutputGetAVoice_data()
+    {
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<bool>("withVoiceInfo");
+        QTest::addColumn<bool>("voiced");
+        QTest::newRow("voice on") << uint32_t(acs::VoiceOn) << true << true;
+        QTest::newRow("voice off") << uint32_t(acs::VoiceOff) << false << false;
+        QTest::newRow("no flag") << uint32_t(0) << false << false;
+    }
+    void onlyCharactersWithVoiceOutputGetAVoice()
+    {
+        QFETCH(uint32_t, flags);
+        QFETCH(bool, withVoiceInfo);
+        QFETCH(bool, voiced);
+        Fixture f;
+        OutputLog log;
+        const SpeechDriverFactory factory = voiceDrivers(
+            *f.options, [&] { return std::make_unique<FakeOutput>(log, true, true); }, f.synthesizer);
+        acs::CharacterInfo info;
+        info.flags = flags;
+        if (withVoiceInfo)
+            info.voice = russianFemale();
+        QCOMPARE(factory(info) != nullptr, voiced);
+    }
+};
+
+QTEST_GUILESS_MAIN(VoiceDriverTest)
+#include "VoiceDriverTest.moc"
