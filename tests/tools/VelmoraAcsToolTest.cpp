@@ -1,8 +1,10 @@
 // The velmora-acs tool, run as a separate process from the build folder.
 
 #include "SampleCharacter.h"
-#include "support/TestSupport.h"
+#include "WaveSamples.h"
+#include "acs/WaveDecoder.h"
 #include "acs/Writer.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,28 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using acstest::Bytes;
+using acstest::Samples;
+
+Q_DECLARE_METATYPE(Bytes)
+Q_DECLARE_METATYPE(Samples)
+
 namespace {
+
+// An 8-bit PCM sound of three samples followed by twelve bytes that form no chunk.
+Bytes pcmWithStrayBytes()
+{
+    using namespace acstest;
+    return riffWave({waveChunk("fmt ", pcmFormat(1, 8)), waveChunk("data", {0x00, 0x80, 0xFF})},
+                    {'L', 'I', 'S', 'T', 100, 0, 0, 0, 'I', 'N', 'F', 'O'});
+}
+
+template <typename T> std::vector<T> concat(const std::vector<T>& a, const std::vector<T>& b)
+{
+    std::vector<T> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
 
 struct Result
 {
@@ -30,6 +53,14 @@ private:
     QString m_tool;
     QTemporaryDir m_dir;
     QString m_sample;
+    QString m_withSounds; // the sample with the sounds below
+
+    QString characterWithSound(const Bytes& sound)
+    {
+        acs::CharacterData character = acstest::sampleCharacter();
+        character.sounds = {sound};
+        return writeFile(QStringLiteral("one-sound.acs"), acs::writeCharacter(character));
+    }
 
     Result run(const QStringList& args)
     {
@@ -60,6 +91,87 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_sample = writeFile(QStringLiteral("sample.acs"),
                              acs::writeCharacter(acstest::sampleCharacter()));
+        acs::CharacterData character = acstest::sampleCharacter();
+        character.sounds = {
+            pcmWithStrayBytes(),
+            acstest::adpcmWave(1, 11, std::nullopt,
+                               concat(acstest::MonoBlock, acstest::MonoPartialBlock)),
+            acstest::adpcmWave(2, 16, 4, acstest::StereoBlock),
+        };
+        m_withSounds = writeFile(QStringLiteral("sounds.acs"), acs::writeCharacter(character));
+    }
+
+    void soundWritesDecodedPcm_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<Samples>("samples");
+        QTest::newRow("8-bit PCM") << 0 << 11025 << 1 << Samples{-32768, 0, 32512};
+        QTest::newRow("ADPCM, partial last block")
+            << 1 << 8000 << 1 << concat(acstest::MonoBlockSamples, acstest::MonoPartialSamples);
+        QTest::newRow("stereo ADPCM") << 2 << 8000 << 2 << acstest::StereoBlockSamples;
+    }
+    void soundWritesDecodedPcm()
+    {
+        QFETCH(int, index);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(Samples, samples);
+        const QString out = m_dir.filePath(QStringLiteral("sound.wav"));
+        const Result result = run({QStringLiteral("sound"), m_withSounds, QString::number(index),
+                                   QStringLiteral("-o"), out});
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const std::span<const uint8_t> wave(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            size_t(bytes.size()));
+        const acs::WaveLayout layout = acs::readWaveLayout(wave);
+        QCOMPARE(layout.encoding, acs::WaveEncoding::Pcm);
+        QCOMPARE(layout.bitsPerSample, 16);
+        QCOMPARE(int(layout.sampleRate), rate);
+        QCOMPARE(int(layout.channels), channels);
+        QCOMPARE(layout.strayBytes, 0u);
+        QCOMPARE(acs::decodeWave(wave).samples, samples);
+    }
+
+    void infoListsSounds()
+    {
+        const Result result = run({QStringLiteral("info"), m_withSounds});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.endsWith("Sound list:\n"
+                                     "  0: PCM 8-bit, 11025 Hz, 1 channel, 3 samples\n"
+                                     "  1: Microsoft ADPCM, 8000 Hz, 1 channel, 16 samples\n"
+                                     "  2: Microsoft ADPCM, 8000 Hz, 2 channels, 4 samples\n"),
+                 result.out.constData());
+    }
+
+    // Stray bytes after a sound's data are a note; a sound that cannot be decoded a problem.
+    void checkSounds_data()
+    {
+        QTest::addColumn<Bytes>("sound");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("stray bytes after the data")
+            << pcmWithStrayBytes() << 0
+            << "note: sound 0: 12 stray bytes after the data chunk\nclean: 0 problems, 1 notes";
+        Bytes badPredictor = acstest::MonoBlock;
+        badPredictor[0] = 7;
+        QTest::newRow("ADPCM predictor beyond the pairs")
+            << acstest::adpcmWave(1, 11, std::nullopt, badPredictor) << 1 << "[bad-value]";
+        Bytes cut = acstest::adpcmWave(1, 11, std::nullopt, acstest::MonoBlock);
+        cut.resize(cut.size() - 3);
+        QTest::newRow("data cut short") << cut << 1 << "[truncated]";
+    }
+    void checkSounds()
+    {
+        QFETCH(Bytes, sound);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        const Result result = run({QStringLiteral("check"), characterWithSound(sound)});
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(result.out).contains(line), result.out.constData());
     }
 
     void hashesMatchTheSharedFiles_data()
@@ -175,6 +287,11 @@ private slots:
             << QStringList{"render", "SAMPLE", "Blink", "0", "-o", "x.png", "--mouth", "1"} << 2;
         QTest::newRow("unknown option") << QStringList{"info", "SAMPLE", "--bogus", "1"} << 2;
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
+        QTest::newRow("sound index out of range")
+            << QStringList{"sound", "SAMPLE", "1", "-o", "x.wav"} << 2;
+        QTest::newRow("sound without -o") << QStringList{"sound", "SAMPLE", "0"} << 2;
+        QTest::newRow("image above a limit set on the command line")
+            << QStringList{"info", "SAMPLE", "--max-image-bytes", "100"} << 1;
     }
     void badInputGivesOneLineAndNonZeroStatus()
     {
@@ -186,7 +303,7 @@ private slots:
                 arg = garbage;
             else if (arg == QLatin1String("SAMPLE"))
                 arg = m_sample;
-            else if (arg == QLatin1String("x.png"))
+            else if (arg == QLatin1String("x.png") || arg == QLatin1String("x.wav"))
                 arg = m_dir.filePath(arg);
         }
         const Result result = run(args);

@@ -1,78 +1,24 @@
-// velmora-acs check FILE: decodes every animation, image, region and sound header and lists
-// the problems found. Exit status 0 only for a clean file. References that players skip (an
-// image index beyond the list, a missing return animation) are listed as notes.
+// velmora-acs check FILE: decodes every animation, image, region and sound and lists the
+// problems found, each with its error code. Exit status 0 only for a clean file. What players
+// skip or never read (an image index beyond the list, a missing return animation, stray bytes
+// after a sound's data) is listed as notes.
 
 #include "Command.h"
 #include "ToolSupport.h"
 
 #include <QTextStream>
-#include <cstring>
-#include <span>
 
 namespace tool {
-namespace {
-
-uint32_t le32(std::span<const uint8_t> b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-uint16_t le16(std::span<const uint8_t> b, size_t at)
-{
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
-
-// Checks a RIFF/WAVE header: chunks inside the file, a PCM or Microsoft ADPCM format, data.
-QString waveProblem(std::span<const uint8_t> bytes)
-{
-    constexpr uint16_t Pcm = 1;
-    constexpr uint16_t MsAdpcm = 2;
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return QStringLiteral("not a RIFF/WAVE file");
-    bool haveFormat = false;
-    bool haveData = false;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const uint32_t size = le32(bytes, at + 4);
-        if (size > bytes.size() - at - 8)
-            return QStringLiteral("chunk at %1 runs past the end").arg(at);
-        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
-            if (size < 16)
-                return QStringLiteral("format chunk too short");
-            const uint16_t tag = le16(bytes, at + 8);
-            const uint16_t channels = le16(bytes, at + 10);
-            const uint32_t rate = le32(bytes, at + 12);
-            if (tag != Pcm && tag != MsAdpcm)
-                return QStringLiteral("format tag %1 (neither PCM nor Microsoft ADPCM)").arg(tag);
-            if (channels == 0 || rate == 0)
-                return QStringLiteral("%1 channels at %2 Hz").arg(channels).arg(rate);
-            haveFormat = true;
-        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-            haveData = true;
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (!haveFormat)
-        return QStringLiteral("no format chunk");
-    if (!haveData)
-        return QStringLiteral("no data chunk");
-    return {};
-}
-
-} // namespace
-
 int runCheck(const QStringList& args)
 {
-    const Arguments arguments(args, {});
+    const Arguments arguments(args, withLimitOptions({}));
     arguments.requireCount(1);
-    const acs::CharacterFile file = openCharacter(arguments.positional(0, "FILE"));
+    const acs::CharacterFile file = openCharacter(arguments);
     QTextStream out(stdout);
     int problems = 0;
     int notes = 0;
-    const auto problem = [&](const QString& text) {
-        out << "problem: " << text << '\n';
+    const auto problem = [&](const acs::Error& error) {
+        out << "problem: " << error.what() << " [" << acs::errorCodeName(error.code()) << "]\n";
         ++problems;
     };
     const auto note = [&](const QString& text) {
@@ -107,7 +53,7 @@ int runCheck(const QStringList& args)
                 }
             }
         } catch (const acs::Error& error) {
-            problem(QString::fromStdString(error.what()));
+            problem(error);
         }
     }
     for (const auto& state : file.info().states) {
@@ -121,16 +67,19 @@ int runCheck(const QStringList& args)
         try {
             file.readImage(i);
         } catch (const acs::Error& error) {
-            problem(QString::fromStdString(error.what()));
+            problem(error);
         }
     }
     for (size_t i = 0; i < file.soundCount(); ++i) {
         try {
-            const QString wave = waveProblem(file.readSound(i));
-            if (!wave.isEmpty())
-                problem(QStringLiteral("sound %1: %2").arg(i).arg(wave));
+            const acs::WaveLayout layout = file.readSoundLayout(i);
+            if (layout.strayBytes > 0)
+                note(QStringLiteral("sound %1: %2 stray bytes after the data chunk")
+                         .arg(i)
+                         .arg(layout.strayBytes));
+            file.decodeSound(i);
         } catch (const acs::Error& error) {
-            problem(QString::fromStdString(error.what()));
+            problem(error);
         }
     }
     out << (problems == 0 ? "clean" : "damaged") << ": " << problems << " problems, " << notes

@@ -19,8 +19,9 @@ int runRender(const QStringList& args);
 int runStrip(const QStringList& args);
 int runHashes(const QStringList& args);
 int runCheck(const QStringList& args);
+int runSound(const QStringList& args);
 int runCheckDescription(const QStringList& args); // on the program's description reader
-int runPlay(const QStringList& args); // PlayCommand.cpp, on the character engine
-int runSpeak(const QStringList& args); // SpeakCommand.cpp, on espeak-ng
+int runPlay(const QStringList& args);             // PlayCommand.cpp, on the character engine
+int runSpeak(const QStringList& args);            // SpeakCommand.cpp, on espeak-ng
 
 } // namespace tool

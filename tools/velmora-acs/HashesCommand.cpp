@@ -11,9 +11,9 @@ namespace tool {
 
 int runHashes(const QStringList& args)
 {
-    const Arguments arguments(args, {});
+    const Arguments arguments(args, withLimitOptions({}));
     arguments.requireCount(1);
-    const acs::CharacterFile file = openCharacter(arguments.positional(0, "FILE"));
+    const acs::CharacterFile file = openCharacter(arguments);
     QTextStream out(stdout);
     for (size_t i = 0; i < file.imageCount(); ++i) {
         const acs::Image image = file.readImage(i);

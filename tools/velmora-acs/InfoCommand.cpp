@@ -1,4 +1,5 @@
-// velmora-acs info FILE [--lang ID]: the character's texts, settings, states and animations.
+// velmora-acs info FILE [--lang ID]: the character's texts, settings, states, animations and
+// sounds.
 
 #include "Command.h"
 #include "ToolSupport.h"
@@ -57,6 +58,19 @@ QString flagNames(uint32_t flags)
     return list.join(QLatin1Char(' '));
 }
 
+QString soundFormat(const acs::WaveLayout& sound)
+{
+    const QString encoding = sound.encoding == acs::WaveEncoding::MsAdpcm
+                                 ? QStringLiteral("Microsoft ADPCM")
+                                 : QStringLiteral("PCM %1-bit").arg(sound.bitsPerSample);
+    return QStringLiteral("%1, %2 Hz, %3 %4, %5 samples")
+        .arg(encoding)
+        .arg(sound.sampleRate)
+        .arg(sound.channels)
+        .arg(sound.channels == 1 ? QStringLiteral("channel") : QStringLiteral("channels"))
+        .arg(sound.frames);
+}
+
 const char* transitionName(acs::Transition transition)
 {
     switch (transition) {
@@ -74,9 +88,9 @@ const char* transitionName(acs::Transition transition)
 
 int runInfo(const QStringList& args)
 {
-    const Arguments arguments(args, {QStringLiteral("--lang")});
+    const Arguments arguments(args, withLimitOptions({QStringLiteral("--lang")}));
     arguments.requireCount(1);
-    const acs::CharacterFile file = openCharacter(arguments.positional(0, "FILE"));
+    const acs::CharacterFile file = openCharacter(arguments);
     const auto lang = arguments.option(QStringLiteral("--lang"));
     const auto language = uint16_t(lang ? parseNumber(*lang, 0xFFFF, "language id") : EnglishUs);
     const acs::CharacterInfo& info = file.info();
@@ -141,6 +155,16 @@ int runInfo(const QStringList& args)
         out << '\n';
     }
     out << "Frames:        " << totalFrames << '\n';
+
+    out << "Sound list:\n";
+    for (size_t i = 0; i < file.soundCount(); ++i) {
+        out << "  " << i << ": ";
+        try {
+            out << soundFormat(file.readSoundLayout(i)) << '\n';
+        } catch (const acs::Error& error) {
+            out << "cannot be decoded [" << acs::errorCodeName(error.code()) << "]\n";
+        }
+    }
     return 0;
 }
 

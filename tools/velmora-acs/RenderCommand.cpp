@@ -8,9 +8,10 @@ namespace tool {
 
 int runRender(const QStringList& args)
 {
-    const Arguments arguments(args, {QStringLiteral("-o"), QStringLiteral("--mouth")});
+    const Arguments arguments(args,
+                              withLimitOptions({QStringLiteral("-o"), QStringLiteral("--mouth")}));
     arguments.requireCount(3);
-    const acs::CharacterFile file = openCharacter(arguments.positional(0, "FILE"));
+    const acs::CharacterFile file = openCharacter(arguments);
     const acs::Animation animation =
         file.readAnimation(findAnimation(file, arguments.positional(1, "ANIMATION")));
     const uint32_t frameIndex = parseNumber(arguments.positional(2, "FRAME"),

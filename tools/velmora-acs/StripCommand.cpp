@@ -9,9 +9,9 @@ namespace tool {
 
 int runStrip(const QStringList& args)
 {
-    const Arguments arguments(args, {QStringLiteral("-o")});
+    const Arguments arguments(args, withLimitOptions({QStringLiteral("-o")}));
     arguments.requireCount(2);
-    const acs::CharacterFile file = openCharacter(arguments.positional(0, "FILE"));
+    const acs::CharacterFile file = openCharacter(arguments);
     const acs::Animation animation =
         file.readAnimation(findAnimation(file, arguments.positional(1, "ANIMATION")));
     const auto output = arguments.option(QStringLiteral("-o"));

@@ -1,6 +1,10 @@
 #include "ToolSupport.h"
 
+#include "acs/ByteWriter.h"
+
 #include <QFile>
+#include <QSaveFile>
+#include <limits>
 
 namespace tool {
 
@@ -55,6 +59,35 @@ acs::CharacterFile openCharacter(const QString& path)
     return acs::CharacterFile::open(QFile::encodeName(path).toStdString());
 }
 
+namespace {
+
+// Each option names one field of acs::ReadLimits.
+const std::pair<QLatin1String, size_t acs::ReadLimits::*> LimitOptions[] = {
+    {QLatin1String("--max-image-bytes"), &acs::ReadLimits::maxImageBytes},
+    {QLatin1String("--max-string-units"), &acs::ReadLimits::maxStringUnits},
+    {QLatin1String("--max-sound-bytes"), &acs::ReadLimits::maxSoundBytes},
+};
+
+} // namespace
+
+QStringList withLimitOptions(QStringList options)
+{
+    for (const auto& [name, field] : LimitOptions)
+        options << name;
+    return options;
+}
+
+acs::CharacterFile openCharacter(const Arguments& arguments)
+{
+    acs::ReadLimits limits;
+    for (const auto& [name, field] : LimitOptions) {
+        if (const auto value = arguments.option(name))
+            limits.*field = parseNumber(*value, std::numeric_limits<uint32_t>::max(), "limit");
+    }
+    const QString path = arguments.positional(0, "FILE");
+    return acs::CharacterFile::open(QFile::encodeName(path).toStdString(), limits);
+}
+
 const acs::Image* ImageCache::find(uint32_t index)
 {
     if (index >= m_file.imageCount())
@@ -93,6 +126,43 @@ void savePng(const QImage& image, const QString& path)
 QString fromU16(const std::u16string& text)
 {
     return QString::fromStdU16String(text);
+}
+
+QByteArray pcmWaveFile(const acs::Sound& sound)
+{
+    constexpr uint16_t Pcm = 1;
+    constexpr uint16_t BytesPerSample = 2;
+    const auto dataBytes = static_cast<uint32_t>(sound.samples.size() * BytesPerSample);
+    const auto frameBytes = static_cast<uint16_t>(sound.channels * BytesPerSample);
+    acs::ByteWriter out;
+    const auto tag = [&out](const char* text) {
+        out.bytes({reinterpret_cast<const uint8_t*>(text), 4});
+    };
+    tag("RIFF");
+    out.u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    out.u32(16);
+    out.u16(Pcm);
+    out.u16(sound.channels);
+    out.u32(sound.sampleRate);
+    out.u32(sound.sampleRate * frameBytes);
+    out.u16(frameBytes);
+    out.u16(8 * BytesPerSample);
+    tag("data");
+    out.u32(dataBytes);
+    for (const int16_t sample : sound.samples)
+        out.i16(sample);
+    const std::vector<uint8_t> bytes = out.take();
+    return {reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())};
+}
+
+void saveFile(const QByteArray& bytes, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
 } // namespace tool

@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the velmora-acs subcommands: argument parsing, opening a character,
-// an on-demand image cache and composing frames into QImages.
+// Shared pieces of the velmora-acs subcommands: argument parsing, opening a character within
+// the reader's limits, an on-demand image cache, composing frames into QImages and writing
+// sounds.
 
 #include "acs/CharacterFile.h"
 #include "acs/Composer.h"
@@ -41,6 +42,12 @@ uint32_t parseNumber(const QString& text, uint32_t max, const char* what);
 
 acs::CharacterFile openCharacter(const QString& path);
 
+// The options that set the reader's limits, to accept beside a command's own:
+// --max-image-bytes, --max-string-units, --max-sound-bytes.
+QStringList withLimitOptions(QStringList options);
+// Opens the FILE argument within the limits its options give (the reader's defaults otherwise).
+acs::CharacterFile openCharacter(const Arguments& arguments);
+
 // Decoded images read on demand; images that do not exist or are of kind 0 give nullptr.
 class ImageCache
 {
@@ -62,5 +69,10 @@ QImage toQImage(const acs::Canvas& canvas, const acs::CharacterInfo& info);
 void savePng(const QImage& image, const QString& path);
 
 QString fromU16(const std::u16string& text);
+
+// A sound as a 16-bit PCM WAVE file of the same rate and channels.
+QByteArray pcmWaveFile(const acs::Sound& sound);
+// Writes `bytes` to `path` whole or not at all.
+void saveFile(const QByteArray& bytes, const QString& path);
 
 } // namespace tool

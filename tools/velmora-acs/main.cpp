@@ -1,8 +1,8 @@
 // velmora-acs: inspects, renders and checks character files.
 
 #include "Command.h"
-#include "acs/Error.h"
 #include "ToolSupport.h"
+#include "acs/Error.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,12 +19,13 @@ constexpr tool::Command Commands[] = {
     {"strip", "FILE ANIMATION -o OUT.png", "draw all frames side by side", tool::runStrip},
     {"hashes", "FILE", "SHA-256 of every decoded image", tool::runHashes},
     {"check", "FILE", "decode everything and list problems", tool::runCheck},
+    {"sound", "FILE INDEX -o OUT.wav", "write a sound, decoded, as 16-bit PCM", tool::runSound},
     {"check-description", "CHARACTER.acs DESCRIPTION.txt",
      "list what in a description file will not work with the character", tool::runCheckDescription},
     {"play", "FILE [--at X,Y] [--speak TEXT] [--hold] [--no-idle] ANIMATION...",
      "show the character and play animations through the engine", tool::runPlay},
-    {"speak", "FILE TEXT -o OUT.wav", "the character's voice into a WAVE file, with word and mouth times",
-     tool::runSpeak},
+    {"speak", "FILE TEXT -o OUT.wav",
+     "the character's voice into a WAVE file, with word and mouth times", tool::runSpeak},
 };
 
 void printUsage()
@@ -33,6 +34,9 @@ void printUsage()
     for (const auto& command : Commands)
         std::fprintf(stderr, "  velmora-acs %s %s\n      %s\n", command.name, command.usage,
                      command.summary);
+    std::fprintf(stderr,
+                 "info, render, strip, hashes, check and sound also take the reader's\n"
+                 "limits: --max-image-bytes N, --max-string-units N, --max-sound-bytes N\n");
 }
 
 void printError(const char* message)
