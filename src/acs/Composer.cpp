@@ -16,6 +16,9 @@ void draw(Canvas& canvas, const Image& image, int x, int y, uint8_t transparentI
     const int top = std::max(0, y);
     const int right = std::min<int>(canvas.width, x + image.width);
     const int bottom = std::min<int>(canvas.height, y + image.height);
+    // Nothing of the image on the canvas (or an empty canvas or image): no pointer to form.
+    if (left >= right || top >= bottom)
+        return;
     for (int row = top; row < bottom; ++row) {
         const uint8_t* source = image.pixels.data() + size_t(row - y) * image.width + (left - x);
         uint8_t* target = canvas.indices.data() + size_t(row) * canvas.width + left;

@@ -119,6 +119,35 @@ private slots:
         QCOMPARE(rowsOf(canvas), (QStringList{"..", ".."}));
     }
 
+    // A character of width or height 0, or an image of either, draws nothing and forms no
+    // pointer past an empty canvas (the sanitizers catch an offset applied to a null pointer).
+    void emptyCanvasOrImage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<Placements>("placements");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("zero width, image placed right")
+            << 0 << 2 << Placements{{0, 3, 1}} << QStringList{"", ""};
+        QTest::newRow("zero height") << 2 << 0 << Placements{{0, 1, 0}} << QStringList{};
+        QTest::newRow("empty image placed left")
+            << 2 << 1 << Placements{{1, -3, 0}} << QStringList{".."};
+    }
+    void emptyCanvasOrImage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(Placements, placements);
+        QFETCH(QStringList, expected);
+        const std::vector<acs::Image> images = {picture({"11", "11"}), acs::Image{}};
+        acs::Frame frame;
+        frame.images = placements;
+        const auto canvas = acs::composeFrame(
+            frame, [&](uint32_t index) { return &images[index]; }, uint16_t(width),
+            uint16_t(height), Transparent);
+        QCOMPARE(rowsOf(canvas), expected);
+    }
+
     void colours()
     {
         const acs::Canvas canvas{4, 1, {0, 1, 2, 200}};
