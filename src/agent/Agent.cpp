@@ -161,6 +161,7 @@ RequestPtr Characters::Load(const QString& characterId, const QString& loadKey)
                      [agent, characterId](int button, int shift, int x, int y) {
                          emit agent->DblClick(characterId, button, shift, x, y);
                      });
+    QObject::connect(events, &CharacterEngine::audioSwitched, agent, &Agent::AudioSwitched);
     QObject::connect(events, &CharacterEngine::dragCompleted, agent,
                      [agent, characterId](int button, int shift, int x, int y) {
                          emit agent->DragComplete(characterId, button, shift, x, y);
@@ -223,6 +224,26 @@ Agent::~Agent() = default;
 Engine& Agent::engine()
 {
     return *m_engine;
+}
+
+bool Agent::SpeechAloud() const
+{
+    return m_engine->speechAloud();
+}
+
+void Agent::SetSpeechAloud(bool on)
+{
+    m_engine->setSpeechAloud(on);
+}
+
+bool Agent::SoundEffects() const
+{
+    return !m_engine->sound().muted();
+}
+
+void Agent::SetSoundEffects(bool on)
+{
+    m_engine->sound().setMuted(!on);
 }
 
 } // namespace agent

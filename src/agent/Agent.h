@@ -181,11 +181,22 @@ public:
 
     Engine& engine();
 
+    // Speech aloud for characters whose file has a voice, and frame sounds; both on until the
+    // program sets them (from the user's stored choice) or the user switches them in a
+    // character's menu, which raises AudioSwitched. Both apply from the next speech or sound.
+    bool SpeechAloud() const;
+    void SetSpeechAloud(bool on);
+    bool SoundEffects() const;
+    void SetSoundEffects(bool on);
+
 signals:
     void Command(agent::UserInputPtr userInput);
     void Hide(const QString& characterId, agent::HideCause cause);
     void DblClick(const QString& characterId, int button, int shift, int x, int y);
     void DragComplete(const QString& characterId, int button, int shift, int x, int y);
+    // The user switched "Озвучивать речь" or "Звуковые эффекты" in a character's menu; the
+    // engine already applies the new values.
+    void AudioSwitched(bool speechAloud, bool soundEffects);
 
 private:
     friend class agent::Characters;

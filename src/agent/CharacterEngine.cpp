@@ -50,6 +50,11 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
             emit commandChosen(name);
     });
     connect(&m_view, &CharacterView::hideChosen, this, &CharacterEngine::hideByUser);
+    connect(&m_view, &CharacterView::audioSwitched, this, [this](bool speech, bool effects) {
+        m_engine.setSpeechAloud(speech);
+        m_engine.sound().setMuted(!effects);
+        emit audioSwitched(speech, effects);
+    });
 }
 
 CharacterEngine::~CharacterEngine()
@@ -110,7 +115,8 @@ QString CharacterEngine::playingAnimation() const
 
 QMenu* CharacterEngine::openMenu(QPoint global)
 {
-    return m_view.openMenu(global, m_commands);
+    return m_view.openMenu(global, m_commands,
+                           {m_engine.speechAloud(), !m_engine.sound().muted()});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,12 +154,12 @@ RequestPtr CharacterEngine::speak(const QString& text)
 
 RequestPtr CharacterEngine::show(bool fast)
 {
-    return enqueue(Request::Kind::Show, {}, {.fast = fast});
+    return enqueue(Request::Kind::Show, fast ? QStringLiteral("fast") : QString(), {.fast = fast});
 }
 
 RequestPtr CharacterEngine::hide(bool fast)
 {
-    return enqueue(Request::Kind::Hide, {}, {.fast = fast});
+    return enqueue(Request::Kind::Hide, fast ? QStringLiteral("fast") : QString(), {.fast = fast});
 }
 
 void CharacterEngine::stop(const RequestPtr& request)
@@ -387,7 +393,8 @@ void CharacterEngine::startSpeech(const QString& text)
         m_balloonStyle = BalloonStyle::fromCharacter(m_file.info());
     const EngineOptions& options = m_engine.options();
     std::unique_ptr<SpeechDriver> driver =
-        options.speechDriver ? options.speechDriver(m_file.info()) : nullptr;
+        options.speechDriver && m_engine.speechAloud() ? options.speechDriver(m_file.info())
+                                                       : nullptr;
     if (!driver)
         driver = std::make_unique<WordPacing>(options);
     m_speechStart = m_engine.clock().now();

@@ -101,7 +101,7 @@ QString CharacterView::balloonText() const
     return balloonVisible() ? m_balloon->shownText() : QString();
 }
 
-QMenu* CharacterView::openMenu(QPoint global, const Commands& commands)
+QMenu* CharacterView::openMenu(QPoint global, const Commands& commands, AudioSwitches audio)
 {
     m_menu.reset(new QMenu);
     for (const CommandPtr& command : commands.items()) {
@@ -113,6 +113,18 @@ QMenu* CharacterView::openMenu(QPoint global, const Commands& commands)
                 [this, name = command->Name] { emit commandChosen(name); });
     }
     m_menu->addSeparator();
+    QAction* speech = m_menu->addAction(QStringLiteral("Озвучивать речь"));
+    QAction* effects = m_menu->addAction(QStringLiteral("Звуковые эффекты"));
+    speech->setCheckable(true);
+    speech->setChecked(audio.speechAloud);
+    effects->setCheckable(true);
+    effects->setChecked(audio.soundEffects);
+    // Only the user's choice reports (triggered, not toggled).
+    for (QAction* item : {speech, effects}) {
+        connect(item, &QAction::triggered, this, [this, speech, effects] {
+            emit audioSwitched(speech->isChecked(), effects->isChecked());
+        });
+    }
     QAction* hideAction = m_menu->addAction(QStringLiteral("Скрыть"));
     connect(hideAction, &QAction::triggered, this, &CharacterView::hideChosen);
     m_menu->popup(global);

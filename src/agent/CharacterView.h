@@ -39,7 +39,13 @@ public:
     QString balloonText() const;
 
     // Builds the menu from `commands` (and "Скрыть") and opens it at `global`.
-    QMenu* openMenu(QPoint global, const Commands& commands);
+    // Above "Скрыть": the checkable "Озвучивать речь" and "Звуковые эффекты", set from `audio`.
+    struct AudioSwitches
+    {
+        bool speechAloud = true;
+        bool soundEffects = true;
+    };
+    QMenu* openMenu(QPoint global, const Commands& commands, AudioSwitches audio);
     // Closes everything for good.
     void close();
 
@@ -54,6 +60,7 @@ signals:
     void menuRequested(QPoint global);
     void commandChosen(const QString& name);
     void hideChosen();
+    void audioSwitched(bool speechAloud, bool soundEffects);
 
 private:
     void ensureWindow();

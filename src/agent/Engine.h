@@ -19,11 +19,15 @@ public:
     int random(int lo, int hi) const { return m_options.random(lo, hi); }
     uint16_t languageId() const { return m_languageId; }
     SoundPlayer& sound() { return m_sound; }
+    // The user's "Озвучивать речь" switch: off, every speech is paced without a voice.
+    bool speechAloud() const { return m_speechAloud; }
+    void setSpeechAloud(bool on) { m_speechAloud = on; }
 
 private:
     EngineOptions m_options;
     uint16_t m_languageId;
     SoundPlayer m_sound;
+    bool m_speechAloud = true;
 };
 
 } // namespace agent

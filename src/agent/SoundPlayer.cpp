@@ -43,7 +43,7 @@ int SoundPlayer::playing() const
 
 void SoundPlayer::play(const DecodedSoundPtr& sound)
 {
-    if (!m_enabled || !sound || sound->pcm.isEmpty())
+    if (!m_enabled || m_muted || !sound || sound->pcm.isEmpty())
         return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull() || !device.isFormatSupported(sound->format))

@@ -33,11 +33,15 @@ public:
     ~SoundPlayer() override;
 
     void play(const DecodedSoundPtr& sound);
+    // The user's "Звуковые эффекты" switch: muted, play() plays nothing.
+    void setMuted(bool muted) { m_muted = muted; }
+    bool muted() const { return m_muted; }
     // Sounds currently playing.
     int playing() const;
 
 private:
     bool m_enabled;
+    bool m_muted = false;
 };
 
 } // namespace agent

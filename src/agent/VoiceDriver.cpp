@@ -114,6 +114,8 @@ void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
     const voice::SpeechTimeline timeline = voice::speechTimeline(m_marked, speech);
     for (const voice::TimedWord& word : timeline.words)
         m_events->word(offset + word.ms, word.shownEnd);
+    // Whatever the voice passed over silently (a lone dash, a smiley) shows by the end.
+    m_events->word(offset + timeline.durationMs, m_marked.shownText().size());
     for (const voice::TimedMouth& mouth : timeline.mouths)
         m_events->mouth(offset + mouth.ms, mouth.mouth);
     m_events->end(offset + timeline.durationMs);

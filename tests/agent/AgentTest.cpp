@@ -508,7 +508,8 @@ void AgentTest::menuFromCommands()
         texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
         enabled << action->isEnabled();
     }
-    QCOMPARE(texts, (QStringList{"Помахать", "Закрытая", "---", "Скрыть"}));
+    QCOMPARE(texts, (QStringList{"Помахать", "Закрытая", "---", "Озвучивать речь", "Звуковые эффекты",
+                                 "Скрыть"}));
     QCOMPARE(enabled.mid(0, 2), (QList<bool>{true, false}));
 
     QSignalSpy chosen(rig.agent.get(), &Agent::Command);

@@ -71,7 +71,7 @@ private slots:
         for (const TimedWord& word : timeline.words)
             words << word.word;
         QCOMPARE(words, QStringList({u"Здравствуйте"_qs, u"Я"_qs, u"ваш"_qs, u"помощник"_qs}));
-        QCOMPARE(timeline.words.back().shownEnd, text.size() - 1);
+        QCOMPARE(timeline.words.back().shownEnd, text.size()); // with its full stop
         std::set<acs::Mouth> kinds;
         for (const TimedMouth& mouth : timeline.mouths)
             kinds.insert(mouth.mouth);

@@ -78,7 +78,7 @@ private slots:
 
         const SpeechTimeline timeline = speechTimeline(marked, speech);
         QCOMPARE(timeline.durationMs, int64_t(1500));
-        const std::vector<TimedWord> words = {{0, u"Привет"_qs, 6},
+        const std::vector<TimedWord> words = {{0, u"Привет"_qs, 7}, // with its comma
                                               {400, u"вэ"_qs, 11},
                                               {500, u"эл"_qs, 11},
                                               {600, u"эм"_qs, 11},

@@ -102,7 +102,7 @@ private slots:
         f.clock->advance(50);
         f.output.started();
         // Shown text "Привет мир": the second word ends at 10.
-        QCOMPARE(f.events.log, QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"150 mouth 0"_qs,
+        QCOMPARE(f.events.log, QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"750 word 10"_qs, u"150 mouth 0"_qs,
                                             u"250 mouth 1"_qs, u"750 mouth 0"_qs, u"750 end"_qs}));
         QCOMPARE(f.clock->pendingCount(), size_t(0)); // no limit left waiting
     }
@@ -150,7 +150,7 @@ private slots:
         auto driver = f.driver(true, true);
         driver->start(u"Привет мир"_qs, f.events);
         f.synthesizer->finish(1, twoWords());
-        QCOMPARE(f.events.log.size(), 6);
+        QCOMPARE(f.events.log.size(), 7);
         const int stopsBefore = f.output.stops;
         driver->stop();
         QCOMPARE(f.output.stops, stopsBefore + 1);

@@ -42,7 +42,14 @@ acs::CharacterInfo characterInfo(const Palette& palette)
     info.width = FrameSize;
     info.height = FrameSize;
     info.transparentIndex = Transparent;
-    info.flags = acs::VoiceOff | acs::BalloonOn | acs::StandardAnimationSet;
+    info.flags = acs::VoiceOn | acs::BalloonOn | acs::StandardAnimationSet;
+
+    // The owl speaks Russian with a calm female voice, a little higher than usual.
+    acs::VoiceInfo voice;
+    voice.speed = 150; // words per minute
+    voice.pitch = 230; // Hz
+    voice.extra = acs::VoiceInfo::Extra{Russian, {}, 1 /* female */, 40, text("Сова")};
+    info.voice = voice;
 
     acs::BalloonInfo balloon;
     balloon.lines = 3;

@@ -25,9 +25,14 @@ SpeechTimeline speechTimeline(const MarkedSpeech& marked, const SynthesizedSpeec
         if (event.begin < 0 || event.length <= 0 || event.begin + event.length > piece.spoken.size())
             continue;
         // A word of a mapped piece shows the whole shown text at once: its words do not
-        // correspond.
-        const qsizetype end = shownStart[event.piece] +
-                              (piece.mapped() ? piece.shown.size() : event.begin + event.length);
+        // correspond. Otherwise the word shows with what sticks to it ("мир!", "(да)").
+        qsizetype inPiece = piece.shown.size();
+        if (!piece.mapped()) {
+            inPiece = event.begin + event.length;
+            while (inPiece < piece.shown.size() && !piece.shown[inPiece].isSpace())
+                ++inPiece;
+        }
+        const qsizetype end = shownStart[event.piece] + inPiece;
         shownSoFar = std::max(shownSoFar, end);
         timeline.words.push_back({event.ms, piece.spoken.mid(event.begin, event.length), shownSoFar});
     }

@@ -28,7 +28,8 @@ struct TimedMouth
 
 struct SpeechTimeline
 {
-    std::vector<TimedWord> words;   // in time order, shownEnd never going back
+    // In time order, shownEnd never going back; each word shows up to the next space.
+    std::vector<TimedWord> words;
     std::vector<TimedMouth> mouths; // only changes; closed at the end
     int64_t durationMs = 0;
 };
