@@ -1,6 +1,6 @@
 // Fuzz target: a character file from bytes, read completely: every animation, every image,
-// every frame composed with and without each mouth overlay, every sound. Only acs::Error may
-// come out.
+// every frame composed with and without each mouth overlay, every sound decoded, within limits
+// tighter than the reader's defaults so that each run stays fast. Only acs::Error may come out.
 
 #include "acs/CharacterFile.h"
 #include "acs/Composer.h"
@@ -12,7 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     try {
-        const auto file = acs::CharacterFile::fromBytes(std::vector<uint8_t>(data, data + size));
+        acs::ReadLimits limits;
+        limits.maxImageBytes = 1 << 20;
+        limits.maxSoundBytes = 4 << 20;
+        const auto file = acs::CharacterFile::fromBytes(std::vector<uint8_t>(data, data + size),
+                                                        "fuzz.acs", limits);
         const acs::CharacterInfo& info = file.info();
         (void)file.name(0x0409);
         (void)file.description(0x0419);
@@ -46,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (size_t i = 0; i < file.imageCount(); ++i)
             (void)lookup(uint32_t(i));
-        for (size_t i = 0; i < file.soundCount(); ++i)
-            (void)file.readSound(i);
+        for (size_t i = 0; i < file.soundCount(); ++i) {
+            try {
+                (void)file.decodeSound(i);
+            } catch (const acs::Error&) {
+            }
+        }
     } catch (const acs::Error&) {
     }
     return 0;

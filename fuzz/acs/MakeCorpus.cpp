@@ -1,9 +1,11 @@
 // Writes the seed corpora of the character file fuzzers: small characters made with the
-// writer (raw and compressed, with and without the optional parts) and compressed streams.
+// writer (raw and compressed, with and without the optional parts), compressed streams and
+// sounds.
 //   acs_make_corpus FUZZ_CORPUS_DIR
 
-#include "acs/Compression.h"
 #include "SampleCharacter.h"
+#include "WaveSamples.h"
+#include "acs/Compression.h"
 #include "acs/Writer.h"
 
 #include <algorithm>
@@ -37,7 +39,9 @@ int main(int argc, char** argv)
     const auto reader = root / "acs_reader";
     const auto decompress = root / "acs_decompress";
     std::filesystem::create_directories(reader);
+    const auto wave = root / "acs_wave";
     std::filesystem::create_directories(decompress);
+    std::filesystem::create_directories(wave);
 
     acs::CharacterData sample = acstest::sampleCharacter();
     save(reader / "sample-compressed.acs", acs::writeCharacter(sample));
@@ -72,5 +76,15 @@ int main(int argc, char** argv)
     save(decompress / "worked-example",
          withSize(32, {0x00, 0x40, 0x00, 0x04, 0x10, 0xD0, 0x90, 0x80, 0x42, 0xED, 0x98, 0x01, 0xB7,
                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    using namespace acstest;
+    Bytes twoBlocks = MonoBlock;
+    twoBlocks.insert(twoBlocks.end(), MonoPartialBlock.begin(), MonoPartialBlock.end());
+    save(wave / "adpcm-mono", adpcmWave(1, 11, 15, twoBlocks));
+    save(wave / "adpcm-stereo", adpcmWave(2, 16, std::nullopt, StereoBlock));
+    save(wave / "pcm-8", waveFile(33));
+    save(wave / "pcm-16-stereo-stray",
+         riffWave({waveChunk("fmt ", pcmFormat(2, 16)), waveChunk("data", Bytes(64, 0x55))},
+                  {'L', 'I', 'S', 'T', 100, 0}));
     return 0;
 }
