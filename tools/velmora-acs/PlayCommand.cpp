@@ -4,6 +4,7 @@
 // and exits. With --hold it stays (idling unless --no-idle) until hidden from its menu.
 
 #include "agent/Agent.h"
+#include "agent/VoiceDriver.h"
 #include "Command.h"
 #include "agent/EngineOptions.h"
 #include "ToolSupport.h"
@@ -41,6 +42,7 @@ int runPlay(const QStringList& args)
     const QString file = arguments.positional(0, "FILE");
 
     agent::EngineOptions options;
+    options.speechDriver = agent::voiceDrivers(options); // speak aloud, as the program does
     if (noIdle)
         options.idleFirstDelayMs = options.idleIntervalMs = std::numeric_limits<int32_t>::max();
     agent::Agent control(options);
