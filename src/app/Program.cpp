@@ -1,10 +1,9 @@
 #include "app/Program.h"
 
-#include "core/ErrorGuard.h"
 #include "app/SessionEnd.h"
-#include "ui/TrayIcon.h"
+#include "core/ErrorGuard.h"
 
-#include <QCoreApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
@@ -12,8 +11,6 @@
 namespace app {
 
 namespace {
-
-const QString AuthorSite = QStringLiteral("https://velmora.org");
 
 QString withoutTrailingSeparator(const QString& folder)
 {
@@ -26,169 +23,160 @@ QString withoutTrailingSeparator(const QString& folder)
 } // namespace
 
 Program::Program(const ProgramOptions& options, QObject* parent)
-    : QObject(parent), m_config(options), m_instance(CharacterId),
-      m_form(std::make_unique<ui::SettingsWindow>(m_state))
+    : QObject(parent), m_options(options), m_instance(core::CharacterId),
+      m_settings(m_store, m_autostart, options.executablePath),
+      m_window(std::make_unique<ui::SettingsWindow>(*options.clock)),
+      m_renameDialog(std::make_unique<ui::RenameDialog>(m_window.get())),
+      m_tray(std::make_unique<ui::TrayIcon>())
 {
-    m_options = std::make_unique<settings::Options>(m_state, m_catalogue, *m_form, m_store,
-                                                    m_autostart, m_config.executablePath);
-    m_commandMenu = std::make_unique<behaviour::CommandMenu>(m_state, m_catalogue, *m_config.clock);
-    m_watchdog = std::make_unique<behaviour::IdleWatchdog>(
-        m_state, [this] { m_options->save(); }, this);
-    m_appearance = std::make_unique<behaviour::Appearance>(m_state, *m_config.agent, m_catalogue,
-                                                           *m_options, *m_commandMenu, *m_form,
-                                                           *m_config.waiter);
-    m_form->setCommandMenu(m_commandMenu.get());
-    m_renameDialog = std::make_unique<ui::RenameDialog>(m_state, m_config.coin, m_form.get());
-    m_startupTimer.setSingleShot(true);
-    m_startupTimer.setInterval(500);
-    connectEvents();
+    m_assistant = std::make_unique<behaviour::Assistant>(behaviour::Assistant::Services{
+        *options.agent, *options.clock, m_settings, *m_window, options.coin});
+    connectWindow();
+    connectAssistant();
+    if (options.watchSessionEnd) {
+        m_sessionEnd = std::make_unique<SessionEnd>();
+        connect(m_sessionEnd.get(), &SessionEnd::ending, this, &Program::endSession);
+    }
 }
 
 Program::~Program() = default;
 
-void Program::connectEvents()
+void Program::connectWindow()
 {
-    ui::SettingsWindow& form = *m_form;
-    form.setCloseGate([this] { return m_state.CloseAllowed; });
-    connect(&form, &ui::SettingsWindow::closing, this, &Program::onClosing);
-    connect(&form, &ui::SettingsWindow::dismiss, this, &Program::dismiss);
-    connect(&form.tray(), &ui::TrayIcon::exitRequested, this, &Program::dismiss);
-    connect(&form, &ui::SettingsWindow::characterChosen, this,
-            [this](int index) { guarded([&] { m_appearance->switchTo(index); }); });
-    connect(&form, &ui::SettingsWindow::idlePeriodEdited, this, [this](const QString& text) {
-        guarded([&] {
-            const QString corrected = m_watchdog->idlePeriodEdited(text);
-            if (corrected != text)
-                m_form->setPeriodText(corrected);
-        });
+    ui::SettingsWindow& window = *m_window;
+    behaviour::Assistant& assistant = *m_assistant;
+    connect(&window, &ui::SettingsWindow::characterChosen, &assistant,
+            &behaviour::Assistant::switchTo);
+    connect(&window, &ui::SettingsWindow::idlePeriodEdited, &assistant,
+            &behaviour::Assistant::setIdlePeriod);
+    connect(&window, &ui::SettingsWindow::greetingEdited, &assistant,
+            &behaviour::Assistant::setGreeting);
+    connect(&window, &ui::SettingsWindow::startAtLoginClicked, &assistant,
+            &behaviour::Assistant::setStartAtLogin);
+    connect(&window, &ui::SettingsWindow::dismissRequested, &assistant,
+            &behaviour::Assistant::dismiss);
+    connect(&window, &ui::SettingsWindow::renameRequested, this, &Program::openRenameDialog);
+    connect(&window, &ui::SettingsWindow::closeRequested, this, &Program::onCloseRequested);
+    connect(&window, &ui::SettingsWindow::helpRequested, this, [this] {
+        openInBrowser(QUrl::fromLocalFile(withoutTrailingSeparator(m_options.programFolder) +
+                                          QStringLiteral("/Help.htm")));
     });
-    auto saveWhenStarted = [this] {
-        if (m_state.Started)
-            guarded([&] { m_options->save(); });
-    };
-    connect(&form, &ui::SettingsWindow::greetingChanged, this, saveWhenStarted);
-    connect(&form, &ui::SettingsWindow::autostartClicked, this, saveWhenStarted);
-    connect(&form, &ui::SettingsWindow::helpClicked, this, &Program::openHelp);
-    connect(&form, &ui::SettingsWindow::renameRequested, this, &Program::openRenameDialog);
-    connect(&form, &ui::SettingsWindow::creditClicked, this, [this] {
-        m_form->fadeOut();
-        QDesktopServices::openUrl(QUrl(AuthorSite));
-        m_form->fadeIn();
-    });
-    connect(&m_startupTimer, &QTimer::timeout, this, &Program::tick);
+    connect(&window, &ui::SettingsWindow::siteRequested, this,
+            [this] { openInBrowser(QUrl(core::AuthorSite)); });
+    connect(&window, &ui::SettingsWindow::windowShownChanged, m_tray.get(),
+            &ui::TrayIcon::setWindowShown);
 
-    agent::Agent& agent = *m_config.agent;
-    connect(&agent, &agent::Agent::Command, this, [this](const agent::UserInputPtr& input) {
-        guarded([&] { m_commandMenu->runCommand(input); });
+    connect(m_tray.get(), &ui::TrayIcon::toggleRequested, &window,
+            &ui::SettingsWindow::toggleWindow);
+    connect(m_tray.get(), &ui::TrayIcon::siteRequested, this,
+            [this] { openInBrowser(QUrl(core::AuthorSite)); });
+    connect(m_tray.get(), &ui::TrayIcon::exitRequested, &assistant,
+            &behaviour::Assistant::dismiss);
+    connect(m_renameDialog.get(), &QDialog::finished, this, &Program::onRenameDialogFinished);
+
+    agent::Agent& agent = *m_options.agent;
+    connect(&agent, &agent::Agent::Command, &assistant, [this](const agent::UserInputPtr& input) {
+        if (input)
+            m_assistant->runCommand(input->Name);
     });
-    connect(&agent, &agent::Agent::Hide, this, &Program::onCharacterHidden);
-    connect(&agent, &agent::Agent::DblClick, this, [this](const QString&, int button) {
+    connect(&agent, &agent::Agent::DblClick, &window, [this](const QString&, int button) {
         if (button == 1)
-            m_form->toggleWindow();
+            m_window->toggleWindow();
     });
-    connect(&agent, &agent::Agent::DragComplete, this,
-            [this] { guarded([&] { m_options->savePosition(); }); });
+    connect(&agent, &agent::Agent::DragComplete, &assistant, &behaviour::Assistant::savePosition);
+}
 
-    if (m_config.watchSessionEnd) {
-        m_sessionEnd = std::make_unique<SessionEnd>();
-        // The session is ending: close as the dismiss button does, agreeing to end, and leave
-        // every event loop, also one of a message box still waiting for an answer.
-        connect(m_sessionEnd.get(), &SessionEnd::ending, this, [this] {
-            dismiss();
-            QCoreApplication::exit(0);
-        });
-    }
+void Program::connectAssistant()
+{
+    behaviour::Assistant& assistant = *m_assistant;
+    ui::SettingsWindow& window = *m_window;
+    connect(&assistant, &behaviour::Assistant::catalogueChanged, &window,
+            &ui::SettingsWindow::setCharacterNames);
+    connect(&assistant, &behaviour::Assistant::currentChanged, &window,
+            &ui::SettingsWindow::selectCharacter);
+    connect(&assistant, &behaviour::Assistant::namesChanged, &window,
+            &ui::SettingsWindow::showNames);
+    connect(&assistant, &behaviour::Assistant::namesChanged, m_tray.get(),
+            [this](int, const core::AssistantNames& names) {
+                m_tray->setExitCaption(QStringLiteral("Прогнать ") + names.accusative);
+            });
+    connect(&assistant, &behaviour::Assistant::idlePeriodChanged, &window,
+            &ui::SettingsWindow::showIdlePeriod);
+    connect(&assistant, &behaviour::Assistant::greetingChanged, &window,
+            &ui::SettingsWindow::showGreeting);
+    connect(&assistant, &behaviour::Assistant::startAtLoginChanged, &window,
+            &ui::SettingsWindow::showStartAtLogin);
+    connect(&assistant, &behaviour::Assistant::startupFinished, this, [this] {
+        m_window->hideToTray();
+        m_tray->add();
+    });
+    connect(&assistant, &behaviour::Assistant::finished, this, [this] {
+        m_renameDialog->hide();
+        m_tray->remove();
+        emit finished();
+    });
 }
 
 bool Program::start()
 {
     if (!m_instance.acquire())
         return false;
-
-    m_form->setHints(QStringLiteral("Период, после которого любое самостоятельно выполняемое\n\r"
-                                    "действие простаивающего помощника будет сбрасываться"),
-                     QStringLiteral("Перейти на сайт автора программы\n\r") + AuthorSite);
-    m_state.ProgramFolder = withoutTrailingSeparator(m_config.programFolder);
-    m_form->loadHelpIcon();
-
-    bool scanned = false;
-    guarded([&] {
-        m_catalogue = characters::scanCharacterFiles(m_state, *m_config.agent, m_store);
-        scanned = true;
-    });
-    m_form->setCharacterNames(m_catalogue.DisplayName);
-    if (scanned && m_catalogue.size() == 0) {
-        reportError(QStringLiteral("Файлы помощников не найдены в папке с программой!"));
-        return false;
-    }
-    if (scanned) {
-        guarded([&] {
-            m_options->loadProgramSettings();
-            m_appearance->loadCharacter();
-            m_startupTimer.start();
-        });
-    }
-    m_form->show();
+    m_window->setHints(QStringLiteral("Период, после которого любое самостоятельно выполняемое\n\r"
+                                      "действие простаивающего помощника будет сбрасываться"),
+                       QStringLiteral("Перейти на сайт автора программы\n\r") + core::AuthorSite);
+    m_window->loadHelpIcon();
+    m_assistant->start(withoutTrailingSeparator(m_options.programFolder));
+    // Without any character the program only says so and ends when the message is closed.
+    if (!m_assistant->catalogue().isEmpty())
+        m_window->show();
     return true;
 }
 
-void Program::tick()
+void Program::onCloseRequested()
 {
-    if (m_state.HideOnFirstTick) {
-        m_form->hideToTray();
-        m_state.HideOnFirstTick = false;
-        m_state.Started = true;
-        m_watchdog->startCounting();
-    }
-    m_form->tray().add();
-}
-
-void Program::dismiss()
-{
-    m_state.CloseAllowed = true;
-    m_form->close();
-}
-
-void Program::onCharacterHidden()
-{
-    if (m_state.Switching)
-        return;
-    m_state.CloseAllowed = true;
-    // Closed from the event loop, not from inside the engine that raised the event: closing
-    // unloads the character whose code is still on the stack.
-    QTimer::singleShot(0, m_form.get(), [this] { m_form->close(); });
-    m_state.Switching = false;
-}
-
-void Program::onClosing()
-{
-    m_startupTimer.stop();
-    m_form->fadeOut();
-    // After a failed start-up or switch there may be no character to send away.
-    if (m_appearance->characterLoaded())
-        guarded([&] { m_appearance->sendAway(); });
-    emit finished();
+    // Without a tray icon (start-up failed before it was added) hiding would leave an
+    // invisible program behind: closing then ends it.
+    if (!m_assistant->startupEnded() && !m_assistant->hasCharacter())
+        m_assistant->dismiss();
+    else
+        m_window->hideToTray();
 }
 
 void Program::openRenameDialog()
 {
-    m_renameDialog->showNames();
-    m_renameDialog->move(m_form->geometry().center() - m_renameDialog->rect().center());
-    m_form->fadeOut();
-    m_renameDialog->exec();
-    // Saved and shown again after a rename and after a cancel alike.
-    guarded([&] {
-        m_options->save();
-        m_form->updateCaptions();
-    });
-    m_form->fadeIn();
+    if (m_assistant->transition() != behaviour::Assistant::Transition::None)
+        return;
+    m_renameDialog->showNames(m_assistant->names());
+    m_renameDialog->move(m_window->geometry().center() - m_renameDialog->rect().center());
+    // show(), not open(): open() would make it modal to the settings window alone.
+    m_window->fadeOut([this] { m_renameDialog->show(); });
 }
 
-void Program::openHelp()
+void Program::onRenameDialogFinished(int result)
 {
-    m_form->fadeOut();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.ProgramFolder + QStringLiteral("/Help.htm")));
-    m_form->fadeIn();
+    if (m_assistant->transition() == behaviour::Assistant::Transition::Closing ||
+        m_assistant->transition() == behaviour::Assistant::Transition::Finished)
+        return; // the program is ending; nothing to rename or brighten
+    if (result == QDialog::Accepted)
+        m_assistant->rename(m_renameDialog->names());
+    else
+        m_assistant->keepNames();
+    m_window->fadeIn({});
+}
+
+void Program::openInBrowser(const QUrl& url)
+{
+    m_window->fadeOut([this, url] {
+        QDesktopServices::openUrl(url);
+        m_window->fadeIn({});
+    });
+}
+
+void Program::endSession()
+{
+    emit sessionEnding();
+    m_assistant->dismiss();
+    m_renameDialog->reject();
 }
 
 } // namespace app

@@ -1,24 +1,21 @@
 #pragma once
-// The program's life: the start-up sequence, the end of start-up, the close gate and every way
-// the program ends. It owns the shared state, the engine and the parts of the program, and
-// connects the settings window's events to them.
+// The program: it takes the per-user lock, builds the assistant and its windows, and connects
+// what the user does to what the assistant does. It holds no state of the assistant's.
 
-#include "behaviour/Appearance.h"
-#include "core/AssistantState.h"
-#include "settings/Autostart.h"
-#include "characters/Catalogue.h"
-#include "behaviour/CommandMenu.h"
-#include "behaviour/IdleWatchdog.h"
-#include "settings/Options.h"
-#include "settings/SettingsStore.h"
+#include "agent/Agent.h"
+#include "agent/Clock.h"
 #include "app/SingleInstance.h"
-#include "ui/SettingsWindow.h"
+#include "behaviour/Assistant.h"
+#include "settings/Autostart.h"
+#include "settings/SettingsStore.h"
+#include "settings/StoredSettings.h"
 #include "ui/RenameDialog.h"
-#include "behaviour/Waiter.h"
+#include "ui/SettingsWindow.h"
+#include "ui/TrayIcon.h"
 
 #include <QObject>
-#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace app {
@@ -29,10 +26,9 @@ struct ProgramOptions
 {
     QString programFolder;  // the executable's folder
     QString executablePath; // written to the autostart entry
-    // Engine, clock and waiting: real ones for the program, fake ones for tests.
+    // Engine and clock: real ones for the program, fake ones for tests.
     agent::Agent* agent = nullptr;
     agent::Clock* clock = nullptr;
-    behaviour::Waiter* waiter = nullptr;
     std::function<int()> coin; // the rename remark's draw; empty: random
     bool watchSessionEnd = true;
 };
@@ -44,45 +40,41 @@ public:
     explicit Program(const ProgramOptions& options, QObject* parent = nullptr);
     ~Program() override;
 
-    // The start-up sequence. Returns false when the program must end at once (another
-    // instance runs, or the folder has no character files).
+    // Takes the lock and starts the assistant. False when another instance runs: the program
+    // must end at once, touching nothing.
     bool start();
 
-    AssistantState& state() { return m_state; }
-    ui::SettingsWindow& form() { return *m_form; }
+    behaviour::Assistant& assistant() { return *m_assistant; }
+    ui::SettingsWindow& window() { return *m_window; }
     ui::RenameDialog& renameDialog() { return *m_renameDialog; }
-    QTimer& startupTimer() { return m_startupTimer; }
+    ui::TrayIcon& tray() { return *m_tray; }
 
-    // The dismiss button and the tray's last item: closing is allowed from now on.
-    void dismiss();
-    // The tray timer's tick; the first one ends start-up.
-    void tick();
+    // The desktop session ends: open boxes and dialogs go, and the program closes as the
+    // dismiss button closes it.
+    void endSession();
 
 signals:
-    // The settings window has closed for good: the program ends.
-    void finished();
+    void sessionEnding(); // before anything else happens at the session's end
+    void finished();      // the program may end
 
 private:
-    void connectEvents();
-    void onCharacterHidden();
-    void onClosing();
-    void openHelp();
+    void connectWindow();
+    void connectAssistant();
+    void onCloseRequested();
     void openRenameDialog();
+    void onRenameDialogFinished(int result);
+    void openInBrowser(const QUrl& url);
 
-    AssistantState m_state;
-    ProgramOptions m_config;
+    ProgramOptions m_options;
     SingleInstance m_instance;
-    characters::Catalogue m_catalogue;
     settings::SettingsStore m_store;
     settings::Autostart m_autostart;
-    std::unique_ptr<ui::SettingsWindow> m_form;
+    settings::StoredSettings m_settings;
+    std::unique_ptr<ui::SettingsWindow> m_window;
     std::unique_ptr<ui::RenameDialog> m_renameDialog;
-    std::unique_ptr<settings::Options> m_options;
-    std::unique_ptr<behaviour::CommandMenu> m_commandMenu;
-    std::unique_ptr<behaviour::IdleWatchdog> m_watchdog;
-    std::unique_ptr<behaviour::Appearance> m_appearance;
+    std::unique_ptr<ui::TrayIcon> m_tray;
+    std::unique_ptr<behaviour::Assistant> m_assistant;
     std::unique_ptr<SessionEnd> m_sessionEnd;
-    QTimer m_startupTimer; // end of start-up
 };
 
 } // namespace app

@@ -1,37 +1,24 @@
 #pragma once
-// The character's command menu, filled from its description file, and the command scripts its
-// entries run: animation names joined by "+", with "$stop", "$rest" and "$N" (wait N ms).
+// The character's command menu, filled from its description file: line 2 names the show,
+// hide and rest animations, every later line is "script|caption".
 
-#include "core/AssistantState.h"
-#include "characters/Catalogue.h"
-#include "agent/Clock.h"
-#include "behaviour/CommandScript.h"
+#include "characters/DescriptionFile.h"
+#include "core/Names.h"
+
+#include <QStringList>
+
+namespace agent {
+class Commands;
+}
 
 namespace behaviour {
 
-class CommandMenu
-{
-public:
-    CommandMenu(app::AssistantState& state, const characters::Catalogue& catalogue,
-                agent::Clock& clock);
-
-    // Rebuilds the menu of the current character and reads its three animation names.
-    void rebuildCommandMenu();
-
-    // Runs the chosen command's script. Every failure makes the character say so.
-    void runCommand(const agent::UserInputPtr& userInput);
-
-    // Forgets the part of a script that is waiting for its turn.
-    void cancelPendingScript() { m_pending.cancel(); }
-
-private:
-    void runTokens(const QString& script, const QList<ScriptToken>& tokens, qsizetype from);
-    void sayFailure(const QString& script);
-
-    app::AssistantState& m_state;
-    const characters::Catalogue& m_catalogue;
-    agent::Clock& m_clock;
-    agent::ScheduledCall m_pending; // the rest of a script after a wait token
-};
+// Replaces the menu's commands with those of `descriptionLines` (captions with the names
+// substituted; a blank caption shows the script) and returns the animations of line 2.
+// Without a line 2 the animation names are empty rather than kept from a previous character,
+// whose animations this one may not have.
+characters::AnimationNames rebuildCommandMenu(agent::Commands& commands,
+                                              const QStringList& descriptionLines,
+                                              const core::AssistantNames& names);
 
 } // namespace behaviour

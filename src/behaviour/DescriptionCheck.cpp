@@ -1,6 +1,6 @@
 #include "behaviour/DescriptionCheck.h"
 
-#include "core/AssistantState.h"
+#include "core/Names.h"
 #include "behaviour/CommandScript.h"
 #include "characters/DescriptionFile.h"
 
@@ -18,7 +18,7 @@ std::vector<DescriptionProblem> checkDescription(
         report(0, QStringLiteral("the file is empty: no names, animations or commands"));
         return problems;
     }
-    if (app::isBlank(characters::Head(lines[0])) || app::isBlank(characters::Tail(lines[0])))
+    if (core::isBlank(characters::Head(lines[0])) || core::isBlank(characters::Tail(lines[0])))
         report(0, QStringLiteral("a name is empty: the character's own name is used instead"));
     if (lines.size() < 2) {
         report(0, QStringLiteral("no line 2: no appearance, departure or rest animation"));
@@ -29,20 +29,20 @@ std::vector<DescriptionProblem> checkDescription(
     const std::pair<const char*, QString> roles[] = {
         {"appearance", names.show}, {"departure", names.hide}, {"rest", names.rest}};
     for (const auto& [role, name] : roles) {
-        if (!app::isBlank(name) && !hasAnimation(name))
+        if (!core::isBlank(name) && !hasAnimation(name))
             report(1, QStringLiteral("%1 animation \"%2\" does not exist").arg(QLatin1StringView(role), name));
     }
 
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        if (app::isBlank(line))
+        if (core::isBlank(line))
             continue;
         const QString script = characters::Head(line);
-        if (app::isBlank(script)) {
+        if (core::isBlank(script)) {
             report(i, QStringLiteral("empty script: the line is skipped"));
             continue;
         }
-        if (line.contains(u'|') && app::isBlank(characters::Tail(line)))
+        if (line.contains(u'|') && core::isBlank(characters::Tail(line)))
             report(i, QStringLiteral("empty caption: the menu shows the script \"%1\"").arg(script));
         for (const ScriptToken& token : parseScript(script)) {
             switch (token.kind) {

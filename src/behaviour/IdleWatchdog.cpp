@@ -1,67 +1,59 @@
 #include "behaviour/IdleWatchdog.h"
 
-#include "core/ErrorGuard.h"
-
 namespace behaviour {
 
-IdleWatchdog::IdleWatchdog(app::AssistantState& state, std::function<void()> saveOptions,
-                           QObject* parent)
-    : QObject(parent), m_state(state), m_saveOptions(std::move(saveOptions))
+namespace {
+constexpr int TickMs = 1000;
+}
+
+IdleWatchdog::IdleWatchdog(agent::Clock& clock, std::function<void()> restDue)
+    : m_clock(clock), m_restDue(std::move(restDue))
 {
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { app::guarded([this] { tick(); }); });
+}
+
+void IdleWatchdog::setPeriod(int seconds)
+{
+    m_period = seconds;
+    m_counter = 0;
+    update();
+}
+
+void IdleWatchdog::setCounting(bool on)
+{
+    m_counting = on;
+    update();
+}
+
+void IdleWatchdog::update()
+{
+    const bool ticking = m_counting && m_period > 0;
+    if (ticking && !m_nextTick.pending())
+        m_nextTick = m_clock.schedule(TickMs, [this] { tick(); });
+    else if (!ticking)
+        m_nextTick.cancel();
 }
 
 void IdleWatchdog::tick()
 {
-    if (m_state.IdlePeriod <= 0 || !m_state.Started)
+    m_nextTick = m_clock.schedule(TickMs, [this] { tick(); });
+    if (++m_counter <= m_period)
         return;
-    ++m_state.IdleCounter;
-    if (m_state.IdleCounter <= m_state.IdlePeriod)
-        return;
-    m_state.IdleCounter = 0;
-    if (!app::isBlank(m_state.RestAnimation) && m_state.Character)
-        m_state.LastRequest = m_state.Character->Play(m_state.RestAnimation);
+    m_counter = 0;
+    m_restDue();
 }
 
-bool IdleWatchdog::acceptsPeriodKey(QChar key)
+bool IdleWatchdog::acceptsKey(QChar key)
 {
     return (key >= u'0' && key <= u'9') || key.unicode() == 8;
 }
 
-QString IdleWatchdog::idlePeriodEdited(const QString& text)
+std::optional<int> IdleWatchdog::parsePeriod(const QString& text)
 {
-    QString result = text;
-    if (text.isEmpty()) {
-        m_state.IdlePeriod = 0;
-    } else {
-        bool ok = false;
-        const int period = text.toInt(&ok, 10);
-        if (ok) {
-            m_state.IdlePeriod = period;
-        } else {
-            m_state.IdlePeriod = 0;
-            result.clear();
-        }
-    }
-    m_state.IdleCounter = 0;
-    updateTimer();
-    m_saveOptions();
-    return result;
-}
-
-void IdleWatchdog::startCounting()
-{
-    updateTimer();
-}
-
-void IdleWatchdog::updateTimer()
-{
-    const bool counting = m_state.IdlePeriod > 0 && m_state.Started;
-    if (counting && !m_timer.isActive())
-        m_timer.start();
-    else if (!counting)
-        m_timer.stop();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int period = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(period) : std::nullopt;
 }
 
 } // namespace behaviour

@@ -1,45 +1,44 @@
 #pragma once
-// The idle watchdog: with a period of N seconds it asks the character to play its rest
-// animation every N + 1 seconds, interrupting whatever the idle character does on its own.
+// The idle watchdog: with a period of N seconds it calls for the rest animation every N + 1
+// seconds, interrupting whatever the idle character does on its own. It counts only while
+// counting is on (start-up has ended) and a period is set; then one clock call a second runs,
+// otherwise nothing does.
 
-#include "core/AssistantState.h"
+#include "agent/Clock.h"
 
-#include <QObject>
-#include <QTimer>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace behaviour {
 
-class IdleWatchdog : public QObject
+class IdleWatchdog
 {
-    Q_OBJECT
 public:
-    // `saveOptions` stores the settings after every change of the period.
-    IdleWatchdog(app::AssistantState& state, std::function<void()> saveOptions,
-                 QObject* parent = nullptr);
+    IdleWatchdog(agent::Clock& clock, std::function<void()> restDue);
 
-    // One tick of the watchdog (every second while it has something to count).
-    void tick();
+    // Seconds; 0 switches the watchdog off. Every change restarts the count from zero.
+    void setPeriod(int seconds);
+    int period() const { return m_period; }
+    int counter() const { return m_counter; }
+    void setCounting(bool on);
 
-    // Key filter of the period field: only the digits 0 to 9 and backspace pass.
-    static bool acceptsPeriodKey(QChar key);
-
-    // Change handling of the period field. Returns the text the field must be given instead
-    // (empty when the text is not a number), or the text itself when it stands.
-    QString idlePeriodEdited(const QString& text);
-
-    // Start-up has finished: the watchdog may count from now on.
-    void startCounting();
+    // The period field's rules: only the digits 0 to 9 and backspace may be typed; an empty
+    // text is 0, a text that is not a number has no period (the field is then cleared).
+    static bool acceptsKey(QChar key);
+    static std::optional<int> parsePeriod(const QString& text);
 
 private:
-    void updateTimer();
+    void tick();
+    void update();
 
-    app::AssistantState& m_state;
-    std::function<void()> m_saveOptions;
-    // Ticks only while a period is set and start-up has finished: an idle program with the
-    // watchdog off wakes up for nothing.
-    QTimer m_timer;
+    agent::Clock& m_clock;
+    std::function<void()> m_restDue;
+    int m_period = 0;
+    int m_counter = 0;
+    bool m_counting = false;
+    agent::ScheduledCall m_nextTick;
 };
 
 } // namespace behaviour

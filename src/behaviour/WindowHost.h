@@ -1,7 +1,10 @@
 #pragma once
-// What the character's behaviour asks of the settings window.
+// What the assistant's transitions ask of the settings window. Fades take time: each calls
+// `done` when it has finished (or has been replaced by another fade).
 
-#include <QString>
+#include <QSize>
+
+#include <functional>
 
 namespace behaviour {
 
@@ -9,13 +12,11 @@ class WindowHost
 {
 public:
     virtual ~WindowHost() = default;
-    // Rebuilds the command menu and every caption that carries the assistant's names.
-    virtual void updateCaptions() = 0;
-    virtual void fadeOut() = 0;
-    virtual void fadeIn() = 0;
-    virtual void setWindowEnabled(bool enabled) = 0;
-    // The greeting editor's text, placeholders unexpanded.
-    virtual QString greetingText() const = 0;
+    virtual void fadeOut(std::function<void()> done) = 0;
+    virtual void fadeIn(std::function<void()> done) = 0;
+    virtual void setInputEnabled(bool enabled) = 0;
+    // The size of the screen that holds the settings window.
+    virtual QSize screenSize() const = 0;
 };
 
 } // namespace behaviour

@@ -1,39 +1,64 @@
 #include "characters/Catalogue.h"
 
+#include "agent/Agent.h"
 #include "characters/DescriptionFile.h"
+#include "core/Names.h"
 #include "settings/SettingsSchema.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
 
 namespace characters {
 
 namespace {
 
 const QString CharacterSuffix = QStringLiteral(".acs");
+const QString DescriptionSuffix = QStringLiteral(".txt");
+
+// The files of `folder` named `name` in any letter case, the exact spelling first.
+QString findFileIgnoringCase(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    QStringList matches;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            matches.append(entry);
+    }
+    if (matches.isEmpty())
+        return {};
+    std::sort(matches.begin(), matches.end()); // one fixed choice among "A.TXT" and "a.txt"
+    return dir.filePath(matches.front());
+}
 
 } // namespace
 
-QString readCharacterName(app::AssistantState& state, agent::Agent& agent, const QString& path)
+QString CatalogueEntry::descriptionFile() const
+{
+    return findDescriptionFile(QFileInfo(characterFile).absolutePath(), fileBase);
+}
+
+QString readCharacterName(agent::Agent& agent, const QString& path)
 {
     agent.SetConnected(true);
-    state.LastRequest = agent.Characters().Load(app::CharacterId, path);
-    state.Character = agent.Characters().Character(app::CharacterId);
-    const QString name = state.Character->Name();
-    agent.Characters().Unload(app::CharacterId);
+    agent.Characters().Load(core::CharacterId, path);
+    const QString name = agent.Characters().Character(core::CharacterId)->Name();
+    agent.Characters().Unload(core::CharacterId);
     return name;
 }
 
-QStringList listCharacterFiles(const QString& programFolder)
+QStringList listCharacterFiles(const QString& folder)
 {
     // Without QDir::Hidden, dot files are left out; QDir::Files takes regular files and
     // symbolic links to them, never folders.
     QStringList names;
-    const QDir folder(programFolder);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (name.endsWith(CharacterSuffix, Qt::CaseSensitive) &&
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (name.endsWith(CharacterSuffix, Qt::CaseInsensitive) &&
             name.size() > CharacterSuffix.size())
             names.append(name);
     }
@@ -48,34 +73,45 @@ QStringList listCharacterFiles(const QString& programFolder)
     return names;
 }
 
-Catalogue scanCharacterFiles(app::AssistantState& state, agent::Agent& agent,
-                             settings::SettingsStore& store)
+QString findDescriptionFile(const QString& folder, const QString& fileBase)
 {
-    const QStringList files = listCharacterFiles(state.ProgramFolder);
-    Catalogue catalogue;
-    for (const QString& file : files) {
-        const QString fileBase = file.chopped(CharacterSuffix.size());
-        const QString characterName =
-            readCharacterName(state, agent, state.ProgramFolder + u'/' + fileBase + CharacterSuffix);
-        QString displayName = characterName;
-        const QString key = settings::schema::characterKey(characterName);
+    return findFileIgnoringCase(folder, fileBase + DescriptionSuffix);
+}
+
+CatalogueScan scanCharacterFiles(const QString& programFolder, agent::Agent& agent,
+                                 const settings::SettingsStore& store)
+{
+    CatalogueScan scan;
+    const QDir folder(programFolder);
+    for (const QString& file : listCharacterFiles(programFolder)) {
+        CatalogueEntry entry;
+        entry.fileBase = file.chopped(CharacterSuffix.size());
+        entry.characterFile = folder.filePath(file);
+        try {
+            entry.characterName = readCharacterName(agent, entry.characterFile);
+        } catch (const std::exception& e) {
+            scan.problems.append(QString::fromUtf8(e.what()));
+            continue;
+        }
+        entry.displayName = entry.characterName;
+        const QString key = settings::schema::characterKey(entry.characterName);
         if (store.keyExists(key)) {
             // The stored name wins; without one the description file is not consulted.
             if (auto stored = settings::schema::read(store, key, settings::schema::NominativeName))
-                displayName = *stored;
-        } else {
-            const QString description = descriptionPath(state.ProgramFolder, fileBase);
-            if (QFileInfo::exists(description)) {
+                entry.displayName = *stored;
+        } else if (const QString description = entry.descriptionFile(); !description.isEmpty()) {
+            try {
                 const QString name = Head(readFirstLine(description));
-                if (!app::isBlank(name))
-                    displayName = name;
+                if (!core::isBlank(name))
+                    entry.displayName = name;
+            } catch (const std::exception& e) {
+                // The character stays; only its description cannot be used.
+                scan.problems.append(QString::fromUtf8(e.what()));
             }
         }
-        catalogue.DisplayName.append(displayName);
-        catalogue.CharacterName.append(characterName);
-        catalogue.FileBase.append(fileBase);
+        scan.entries.append(entry);
     }
-    return catalogue;
+    return scan;
 }
 
 } // namespace characters

@@ -1,39 +1,56 @@
 #pragma once
 // The characters found in the program folder: for each character file, the name shown in the
-// chooser, the character's own name (which keys its settings) and the file's base name (which
-// locates its .acs and .txt files). Built once at start-up.
+// chooser, the character's own name (which keys its settings) and where its character and
+// description files are. Built once at start-up.
 
-#include "core/AssistantState.h"
-
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+namespace agent {
+class Agent;
+}
 namespace settings {
 class SettingsStore;
 }
 
 namespace characters {
 
-// Three parallel columns with a common index.
-struct Catalogue
+struct CatalogueEntry
 {
-    QStringList DisplayName;
-    QStringList CharacterName;
-    QStringList FileBase;
-    int size() const { return static_cast<int>(FileBase.size()); }
+    QString displayName;   // shown in the chooser
+    QString characterName; // the character's own name inside its file; keys its settings
+    QString fileBase;      // the file's name without ".acs", as the user wrote it
+    QString characterFile; // full path of the .acs file
+    // Full path of its description file, or empty when it has none. Looked up when needed,
+    // since the user may add or remove it while the program runs.
+    QString descriptionFile() const;
 };
 
-// The character's own name, read by loading the file briefly under CharacterId. Leaves
-// state.LastRequest and state.Character referring to that (unloaded) character.
-QString readCharacterName(app::AssistantState& state, agent::Agent& agent, const QString& path);
+using Catalogue = QList<CatalogueEntry>;
 
-// The regular, non-hidden files of state.ProgramFolder whose names end in ".acs" (lower case:
-// everything else builds the path as FileBase + ".acs", which a case-sensitive file system
-// would not find for "X.ACS"), sorted by name ignoring case in the user's locale.
-QStringList listCharacterFiles(const QString& programFolder);
+// What a scan found: the usable characters, and one message for each file left out.
+struct CatalogueScan
+{
+    Catalogue entries;
+    QStringList problems;
+};
 
-// Builds the catalogue; a character file that cannot be loaded throws and ends the scan.
-Catalogue scanCharacterFiles(app::AssistantState& state, agent::Agent& agent,
-                             settings::SettingsStore& store);
+// The character's own name, read by loading the file briefly under the one character id and
+// unloading it again. Throws agent::AgentError when the file cannot be loaded.
+QString readCharacterName(agent::Agent& agent, const QString& path);
+
+// The regular, non-hidden files of `folder` whose names end in ".acs" in any letter case,
+// sorted by name ignoring case in the user's locale.
+QStringList listCharacterFiles(const QString& folder);
+
+// The description file of `fileBase` in `folder`: fileBase + ".txt", the suffix in any letter
+// case; a regular file (or a link to one), never a folder. Empty when there is none.
+QString findDescriptionFile(const QString& folder, const QString& fileBase);
+
+// Builds the catalogue. A character file that cannot be loaded is left out and named in
+// `problems`; the others stay.
+CatalogueScan scanCharacterFiles(const QString& programFolder, agent::Agent& agent,
+                                 const settings::SettingsStore& store);
 
 } // namespace characters

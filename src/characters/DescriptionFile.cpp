@@ -107,6 +107,8 @@ QString problemText(const QFile& file)
     }
 }
 
+} // namespace
+
 QString readDescription(const QString& path)
 {
     if (QFileInfo(path).isDir())
@@ -122,8 +124,6 @@ QString readDescription(const QString& path)
         throwReadError(path, QStringLiteral("файл больше %1 МиБ").arg(MaxDescriptionBytes >> 20));
     return decodeDescription(bytes);
 }
-
-} // namespace
 
 QString Head(const QString& s)
 {

@@ -21,6 +21,9 @@ QString Tail(const QString& s);
 // programFolder + "/" + fileBase + ".txt"
 QString descriptionPath(const QString& programFolder, const QString& fileBase);
 
+// The whole file decoded. Throws std::runtime_error naming the file when it cannot be opened
+// or read, is a folder, or is larger than MaxDescriptionBytes.
+QString readDescription(const QString& path);
 // Line 1 read alone: it ends at the first LF, and every CR before that LF is dropped.
 // Throws std::runtime_error naming the file when it cannot be opened or read.
 QString readFirstLine(const QString& path);

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace app {
+namespace core {
 
 namespace {
 ErrorReporter& reporter()
@@ -17,12 +17,15 @@ void setErrorReporter(ErrorReporter newReporter)
     reporter() = std::move(newReporter);
 }
 
-void reportError(const QString& message)
+void reportError(const QString& message, std::function<void()> afterClose)
 {
-    if (reporter())
-        reporter()(message);
-    else
-        qWarning("%s", qUtf8Printable(message));
+    if (reporter()) {
+        reporter()(message, std::move(afterClose));
+        return;
+    }
+    qWarning("%s", qUtf8Printable(message));
+    if (afterClose)
+        afterClose();
 }
 
-} // namespace app
+} // namespace core

@@ -1,20 +1,23 @@
 #pragma once
 // The one guard at the event-handler boundary: an error that a handler does not catch is
 // shown to the user with its message, and the rest of that handler is skipped. Exceptions
-// never cross Qt's event loop.
+// never cross Qt's event loop. Reporting never blocks: what must happen once the user has read
+// a message (ending the program, say) is passed along and runs when the message is closed.
 
 #include <QString>
 
 #include <exception>
 #include <functional>
 
-namespace app {
+namespace core {
 
-using ErrorReporter = std::function<void(const QString& message)>;
+// Shows `message`; calls `afterClose` (when given) once the user has closed it.
+using ErrorReporter =
+    std::function<void(const QString& message, std::function<void()> afterClose)>;
 
-// The program sets a reporter that shows a message box; tests set one that records.
+// The program sets a reporter that opens a message box; tests set one that records.
 void setErrorReporter(ErrorReporter reporter);
-void reportError(const QString& message);
+void reportError(const QString& message, std::function<void()> afterClose = {});
 
 template <typename Handler>
 void guarded(Handler&& handler)
@@ -26,4 +29,4 @@ void guarded(Handler&& handler)
     }
 }
 
-} // namespace app
+} // namespace core

@@ -1,12 +1,10 @@
 #include "ui/RenameDialog.h"
 
-#include "core/ErrorGuard.h"
 #include "ui/Pictures.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 
 namespace ui {
 
@@ -22,14 +20,12 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y)
 
 } // namespace
 
-RenameDialog::RenameDialog(app::AssistantState& state, std::function<int()> coin, QWidget* parent)
+RenameDialog::RenameDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_state(state), m_coin(std::move(coin))
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
-    if (!m_coin)
-        m_coin = [] { return static_cast<int>(QRandomGenerator::global()->bounded(2)); };
     setWindowTitle(QStringLiteral("Переименование"));
+    setWindowModality(Qt::ApplicationModal);
     setFixedSize(193, 137);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -53,35 +49,26 @@ RenameDialog::RenameDialog(app::AssistantState& state, std::function<int()> coin
 
     connect(nominativeEdit, &QLineEdit::textChanged, this, &RenameDialog::updateRenameButton);
     connect(accusativeEdit, &QLineEdit::textChanged, this, &RenameDialog::updateRenameButton);
-    connect(renameButton, &QPushButton::clicked, this, &RenameDialog::acceptNames);
+    connect(renameButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void RenameDialog::showNames()
+void RenameDialog::showNames(const core::AssistantNames& names)
 {
-    nominativeEdit->setText(m_state.NominativeName);
-    accusativeEdit->setText(m_state.AccusativeName);
+    nominativeEdit->setText(names.nominative);
+    accusativeEdit->setText(names.accusative);
     updateRenameButton();
+}
+
+core::AssistantNames RenameDialog::names() const
+{
+    return {nominativeEdit->text(), accusativeEdit->text()};
 }
 
 void RenameDialog::updateRenameButton()
 {
-    renameButton->setEnabled(!app::isBlank(nominativeEdit->text()) && !app::isBlank(accusativeEdit->text()));
-}
-
-void RenameDialog::acceptNames()
-{
-    m_state.NominativeName = nominativeEdit->text();
-    m_state.AccusativeName = accusativeEdit->text();
-    app::guarded([this] {
-        if (!m_state.Character)
-            return;
-        const QString remark = m_coin() == 0
-                                   ? QStringLiteral("Я тоже хочу тебя переименовать!")
-                                   : QStringLiteral("А почему ") + m_state.NominativeName + u'?';
-        m_state.LastRequest = m_state.Character->Speak(remark, QString());
-    });
-    accept();
+    renameButton->setEnabled(!core::isBlank(nominativeEdit->text()) &&
+                             !core::isBlank(accusativeEdit->text()));
 }
 
 } // namespace ui

@@ -1,12 +1,11 @@
 #pragma once
-// The rename dialog: the assistant's name in the nominative and the accusative case. The
-// character answers a rename with a remark.
+// The rename dialog: the assistant's name in the nominative and the accusative case. It only
+// edits the two names; what a rename does is the assistant's. Application-modal, shown
+// without a nested event loop: the caller goes on when it finishes.
 
-#include "core/AssistantState.h"
+#include "core/Names.h"
 
 #include <QDialog>
-
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -17,24 +16,20 @@ class RenameDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // `coin` draws 0 or 1 with equal chance (tests pass a fixed one).
-    explicit RenameDialog(app::AssistantState& state, std::function<int()> coin = {},
-                    QWidget* parent = nullptr);
+    explicit RenameDialog(QWidget* parent = nullptr);
 
     // Fills the fields with the current names before the dialog opens.
-    void showNames();
+    void showNames(const core::AssistantNames& names);
+    // The names as typed (untrimmed).
+    core::AssistantNames names() const;
 
-    QLineEdit* nominativeEdit = nullptr; // nominative
-    QLineEdit* accusativeEdit = nullptr; // accusative
+    QLineEdit* nominativeEdit = nullptr;
+    QLineEdit* accusativeEdit = nullptr;
     QPushButton* renameButton = nullptr; // "Переименовать"
     QPushButton* cancelButton = nullptr; // "Отмена"
 
 private:
     void updateRenameButton();
-    void acceptNames();
-
-    app::AssistantState& m_state;
-    std::function<int()> m_coin;
 };
 
 } // namespace ui

@@ -1,14 +1,12 @@
 #include "ui/SettingsWindow.h"
 
-#include "behaviour/CommandMenu.h"
 #include "behaviour/IdleWatchdog.h"
 #include "ui/Pictures.h"
-#include "ui/TrayIcon.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
+#include <QSignalBlocker>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,8 +25,6 @@ namespace {
 
 constexpr int ClientWidth = 273;
 constexpr int ClientHeight = 337;
-constexpr int FadeStep = 50;
-constexpr int DimmedOpacity = 105;
 
 QLabel* label(const QString& text, QWidget* parent, int x, int y)
 {
@@ -47,12 +43,12 @@ QGroupBox* groupBox(const QString& title, QWidget* parent, QRect geometry)
 
 } // namespace
 
-SettingsWindow::SettingsWindow(app::AssistantState& state, QWidget* parent)
+SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_state(state)
+      m_fade(clock, [this](int opacity) { setWindowOpacity(opacity / 255.0); })
 {
-    setWindowTitle(app::ApplicationTitle);
+    setWindowTitle(core::ApplicationTitle);
     setFixedSize(ClientWidth, ClientHeight);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
@@ -61,9 +57,6 @@ SettingsWindow::SettingsWindow(app::AssistantState& state, QWidget* parent)
 
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
-
-    fadeTimer.setInterval(50);
-    connect(&fadeTimer, &QTimer::timeout, this, &SettingsWindow::fadeStep);
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -87,7 +80,7 @@ void SettingsWindow::buildControls()
     helpButton = new QToolButton(assistantGroup);
     helpButton->setGeometry(225, 19, 24, 24);
     helpButton->setToolTip(QStringLiteral("Открыть инструкцию по добавлению новых персонажей"));
-    connect(helpButton, &QToolButton::clicked, this, &SettingsWindow::helpClicked);
+    connect(helpButton, &QToolButton::clicked, this, &SettingsWindow::helpRequested);
 
     QGroupBox* idleGroup = groupBox(QString(), assistantGroup, {8, 48, 241, 41});
     label(QStringLiteral("Не давать простаивать более"), idleGroup, 8, 14);
@@ -95,7 +88,7 @@ void SettingsWindow::buildControls()
     idlePeriodEdit->setGeometry(172, 10, 32, 22);
     idlePeriodEdit->setMaxLength(3);
     idlePeriodEdit->installEventFilter(this);
-    connect(idlePeriodEdit, &QLineEdit::textChanged, this, &SettingsWindow::idlePeriodEdited);
+    connect(idlePeriodEdit, &QLineEdit::textChanged, this, &SettingsWindow::onIdlePeriodText);
     label(QStringLiteral("сек."), idleGroup, 212, 14);
 
     renameButton = new QPushButton(QStringLiteral("Переименовать помощника"), assistantGroup);
@@ -106,20 +99,22 @@ void SettingsWindow::buildControls()
         groupBox(QStringLiteral(" Настройка появления помощника "), this, {8, 144, 257, 121});
     autostartBox = new QCheckBox(QStringLiteral("Показать помощника при запуске Windows"), appearanceGroup);
     autostartBox->setGeometry(8, 24, 241, 17);
-    connect(autostartBox, &QCheckBox::clicked, this, &SettingsWindow::autostartClicked);
+    connect(autostartBox, &QCheckBox::clicked, this, &SettingsWindow::startAtLoginClicked);
     label(QStringLiteral("Ниже можно ввести текст приветствия:"), appearanceGroup, 8, 48);
     greetingEdit = new QPlainTextEdit(appearanceGroup);
     greetingEdit->setGeometry(8, 64, 241, 49);
     greetingEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     greetingEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     greetingEdit->installEventFilter(this);
-    connect(greetingEdit, &QPlainTextEdit::textChanged, this, &SettingsWindow::greetingChanged);
+    greetingEdit->setTabChangesFocus(true); // a tab would be saved in the greeting
+    connect(greetingEdit, &QPlainTextEdit::textChanged, this,
+            [this] { emit greetingEdited(greetingEdit->toPlainText()); });
     buildGreetingMenu();
 
     dismissButton = new QPushButton(QStringLiteral("Прогнать помощника с рабочего стола"), this);
     dismissButton->setGeometry(8, 272, 257, 33);
     dismissButton->setFont(bold);
-    connect(dismissButton, &QPushButton::clicked, this, &SettingsWindow::dismiss);
+    connect(dismissButton, &QPushButton::clicked, this, &SettingsWindow::dismissRequested);
 
     creditLabel = new QLabel(QStringLiteral("Velmora: помощник на рабочем столе"), this);
     creditLabel->setGeometry(56, 312, 205, 14);
@@ -128,10 +123,6 @@ void SettingsWindow::buildControls()
     creditLabel->setCursor(Qt::PointingHandCursor);
     creditLabel->installEventFilter(this);
 
-    m_tray = new TrayIcon(this);
-    connect(m_tray, &TrayIcon::toggleRequested, this, &SettingsWindow::toggleWindow);
-    connect(m_tray, &TrayIcon::siteRequested, this, &SettingsWindow::creditClicked);
-    connect(this, &SettingsWindow::windowShownChanged, m_tray, &TrayIcon::setWindowShown);
 }
 
 void SettingsWindow::buildGreetingMenu()
@@ -169,29 +160,10 @@ void SettingsWindow::loadHelpIcon()
     helpButton->setIconSize(glyph.size());
 }
 
-bool SettingsWindow::autostartChecked() const
+void SettingsWindow::setCharacterNames(const QStringList& displayNames)
 {
-    return autostartBox->isChecked();
-}
-
-void SettingsWindow::setAutostartChecked(bool on)
-{
-    autostartBox->setChecked(on);
-}
-
-QString SettingsWindow::greetingText() const
-{
-    return greetingEdit->toPlainText();
-}
-
-void SettingsWindow::setGreetingText(const QString& text)
-{
-    greetingEdit->setPlainText(text);
-}
-
-void SettingsWindow::setPeriodText(const QString& text)
-{
-    idlePeriodEdit->setText(text);
+    characterChooser->clear();
+    characterChooser->addItems(displayNames);
 }
 
 void SettingsWindow::selectCharacter(int index)
@@ -199,16 +171,35 @@ void SettingsWindow::selectCharacter(int index)
     characterChooser->setCurrentIndex(index);
 }
 
-QSize SettingsWindow::screenSize() const
+void SettingsWindow::showNames(int index, const core::AssistantNames& names)
 {
-    const QScreen* s = screen();
-    return s ? s->geometry().size() : QSize(1024, 768);
+    if (index >= 0) {
+        characterChooser->setItemText(index, names.nominative);
+        characterChooser->setCurrentIndex(index); // replacing the item clears the selection
+    }
+    renameButton->setText(QStringLiteral("Переименовать ") + names.accusative);
+    dismissButton->setText(QStringLiteral("Прогнать ") + names.accusative +
+                           QStringLiteral(" с рабочего стола"));
 }
 
-void SettingsWindow::setCharacterNames(const QStringList& displayNames)
+void SettingsWindow::showIdlePeriod(int seconds)
 {
-    characterChooser->clear();
-    characterChooser->addItems(displayNames);
+    // Only a field that says something else is changed, so "007" typed by the user stays.
+    if (behaviour::IdleWatchdog::parsePeriod(idlePeriodEdit->text()) == seconds)
+        return;
+    const QSignalBlocker quiet(idlePeriodEdit);
+    idlePeriodEdit->setText(seconds == 0 ? QString() : QString::number(seconds));
+}
+
+void SettingsWindow::showGreeting(const QString& text)
+{
+    const QSignalBlocker quiet(greetingEdit);
+    greetingEdit->setPlainText(text);
+}
+
+void SettingsWindow::showStartAtLogin(bool on)
+{
+    autostartBox->setChecked(on);
 }
 
 void SettingsWindow::setHints(const QString& periodHint, const QString& creditHint)
@@ -217,57 +208,33 @@ void SettingsWindow::setHints(const QString& periodHint, const QString& creditHi
     creditLabel->setToolTip(creditHint);
 }
 
-void SettingsWindow::updateCaptions()
+void SettingsWindow::onIdlePeriodText(const QString& text)
 {
-    if (m_commandMenu)
-        m_commandMenu->rebuildCommandMenu();
-    characterChooser->setItemText(m_state.CurrentIndex, m_state.NominativeName);
-    characterChooser->setCurrentIndex(m_state.CurrentIndex);
-    renameButton->setText(QStringLiteral("Переименовать ") + m_state.AccusativeName);
-    dismissButton->setText(QStringLiteral("Прогнать ") + m_state.AccusativeName +
-                     QStringLiteral(" с рабочего стола"));
-    m_tray->setExitCaption(QStringLiteral("Прогнать ") + m_state.AccusativeName);
-}
-
-void SettingsWindow::fade(bool in)
-{
-    m_state.FadingIn = in;
-    QEventLoop loop;
-    connect(&fadeTimer, &QTimer::timeout, &loop, [this, &loop] {
-        if (!fadeTimer.isActive())
-            loop.quit();
-    });
-    fadeTimer.start();
-    loop.exec();
-}
-
-void SettingsWindow::fadeOut()
-{
-    fade(false);
-}
-
-void SettingsWindow::fadeIn()
-{
-    fade(true);
-}
-
-void SettingsWindow::fadeStep()
-{
-    if (m_state.FadingIn) {
-        if (m_opacity == 255)
-            fadeTimer.stop();
-        else
-            m_opacity += FadeStep;
-    } else {
-        if (m_opacity <= DimmedOpacity)
-            fadeTimer.stop();
-        else
-            m_opacity -= FadeStep;
+    const auto period = behaviour::IdleWatchdog::parsePeriod(text);
+    if (!period) {
+        idlePeriodEdit->clear(); // reports 0 through this handler again
+        return;
     }
-    setWindowOpacity(m_opacity / 255.0);
+    emit idlePeriodEdited(*period);
 }
 
-void SettingsWindow::setWindowEnabled(bool enabled)
+QSize SettingsWindow::screenSize() const
+{
+    const QScreen* s = screen();
+    return s ? s->geometry().size() : QSize(1024, 768);
+}
+
+void SettingsWindow::fadeOut(std::function<void()> done)
+{
+    m_fade.fadeOut(std::move(done));
+}
+
+void SettingsWindow::fadeIn(std::function<void()> done)
+{
+    m_fade.fadeIn(std::move(done));
+}
+
+void SettingsWindow::setInputEnabled(bool enabled)
 {
     setEnabled(enabled);
 }
@@ -275,7 +242,7 @@ void SettingsWindow::setWindowEnabled(bool enabled)
 void SettingsWindow::hideToTray()
 {
     hide();
-    m_state.InTray = true;
+    m_inTray = true;
     emit windowShownChanged(false);
 }
 
@@ -284,13 +251,13 @@ void SettingsWindow::showFromTray()
     showNormal();
     raise();
     activateWindow();
-    m_state.InTray = false;
+    m_inTray = false;
     emit windowShownChanged(true);
 }
 
 void SettingsWindow::toggleWindow()
 {
-    if (m_state.InTray)
+    if (m_inTray)
         showFromTray();
     else
         hideToTray();
@@ -298,20 +265,10 @@ void SettingsWindow::toggleWindow()
 
 void SettingsWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_closing) {
-        // Already closing (the departing character's hide event asks again): nothing to add.
-        event->ignore();
-        return;
-    }
-    if (m_closeGate && !m_closeGate()) {
-        event->ignore();
-        hideToTray();
-        return;
-    }
-    m_closing = true;
-    emit closing();
-    m_tray->remove();
-    event->accept();
+    // The window never closes by itself: the program decides whether this hides it to the
+    // tray or ends the program.
+    event->ignore();
+    emit closeRequested();
 }
 
 void SettingsWindow::changeEvent(QEvent* event)
@@ -332,7 +289,7 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
             return true; // the greeting is typed as one line
         if (watched == idlePeriodEdit && !key->text().isEmpty()) {
             const QChar c = key->text().front();
-            if (c.isPrint() && !behaviour::IdleWatchdog::acceptsPeriodKey(c))
+            if (c.isPrint() && !behaviour::IdleWatchdog::acceptsKey(c))
                 return true;
         }
     }
@@ -342,7 +299,7 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::Leave)
             creditLabel->setStyleSheet(QStringLiteral("color: yellow"));
         else if (event->type() == QEvent::MouseButtonRelease)
-            emit creditClicked();
+            emit siteRequested();
     }
     return QWidget::eventFilter(watched, event);
 }

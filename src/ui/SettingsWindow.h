@@ -1,18 +1,18 @@
 #pragma once
 // The settings window: the user chooses the character, sets its idle period and start at
-// login, edits the greeting and dismisses the assistant. It owns the controls and reports what
-// the user does; the program's logic answers through the handlers it connects.
+// login, edits the greeting, renames and dismisses the assistant. It owns the controls, says
+// what the user does through its signals, and shows what it is told; it keeps no settings of
+// its own. The assistant's transitions dim it and switch its input off through WindowHost.
 
-#include "core/AssistantState.h"
-#include "settings/Options.h"
+#include "agent/Clock.h"
 #include "behaviour/WindowHost.h"
+#include "core/Names.h"
+#include "ui/WindowFade.h"
 
 #include <QWidget>
-#include <QTimer>
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -20,55 +20,40 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
-namespace behaviour {
-class CommandMenu;
-}
-
 namespace ui {
 
-class TrayIcon;
-
-class SettingsWindow : public QWidget, public settings::OptionsControls, public behaviour::WindowHost
+class SettingsWindow : public QWidget, public behaviour::WindowHost
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(app::AssistantState& state, QWidget* parent = nullptr);
+    explicit SettingsWindow(agent::Clock& clock, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
-    void setCommandMenu(behaviour::CommandMenu* menu) { m_commandMenu = menu; }
-
-    // settings::OptionsControls
-    bool autostartChecked() const override;
-    void setAutostartChecked(bool on) override;
-    QString greetingText() const override;
-    void setGreetingText(const QString& text) override;
-    void setPeriodText(const QString& text) override;
-    void selectCharacter(int index) override;
-    QSize screenSize() const override;
-
-    // behaviour::WindowHost
-    void updateCaptions() override;
-    void fadeOut() override;
-    void fadeIn() override;
-    void setWindowEnabled(bool enabled) override;
-
+    // What the window shows; none of these reports back as an edit of the user's.
     void setCharacterNames(const QStringList& displayNames);
+    void selectCharacter(int index);
+    // The current character's names: its chooser item, the two buttons.
+    void showNames(int index, const core::AssistantNames& names);
+    void showIdlePeriod(int seconds);
+    void showGreeting(const QString& text);
+    void showStartAtLogin(bool on);
+    void setHints(const QString& periodHint, const QString& creditHint);
     // Draws the help icon on the help button's 24 × 24 glyph.
     void loadHelpIcon();
-    void setHints(const QString& periodHint, const QString& creditHint);
 
     // Hides the window to the tray, or shows it again.
     void hideToTray();
     void showFromTray();
     void toggleWindow();
+    bool inTray() const { return m_inTray; }
 
-    // The close gate: while it answers false, closing only hides the window to the tray.
-    void setCloseGate(std::function<bool()> gate) { m_closeGate = std::move(gate); }
+    // behaviour::WindowHost
+    void fadeOut(std::function<void()> done) override;
+    void fadeIn(std::function<void()> done) override;
+    void setInputEnabled(bool enabled) override;
+    QSize screenSize() const override;
+    int opacity() const { return m_fade.opacity(); }
 
-    int opacity() const { return m_opacity; }
-    TrayIcon& tray() { return *m_tray; }
-
-    // The controls, named as the program speaks of them.
     QComboBox* characterChooser = nullptr;
     QToolButton* helpButton = nullptr;
     QLineEdit* idlePeriodEdit = nullptr;
@@ -77,21 +62,19 @@ public:
     QPlainTextEdit* greetingEdit = nullptr;
     QPushButton* dismissButton = nullptr;
     QLabel* creditLabel = nullptr;
-    QMenu* greetingMenu = nullptr; // the greeting editor's menu
-    QTimer fadeTimer;               // fading
+    QMenu* greetingMenu = nullptr;
 
 signals:
     void characterChosen(int index);
-    void idlePeriodEdited(const QString& text);
-    void greetingChanged();
-    void autostartClicked();
+    void idlePeriodEdited(int seconds);
+    void greetingEdited(const QString& text);
+    void startAtLoginClicked(bool on);
     void renameRequested();
-    void dismiss();
-    void helpClicked();
-    void creditClicked();
-    void windowShownChanged(bool shown); // tray menu follows the window
-    // The window is really closing (the gate let it through).
-    void closing();
+    void dismissRequested();
+    void helpRequested();
+    void siteRequested();
+    void closeRequested(); // the close box, or any other request to close the window
+    void windowShownChanged(bool shown);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,15 +84,10 @@ protected:
 private:
     void buildControls();
     void buildGreetingMenu();
-    void fade(bool in);
-    void fadeStep();
+    void onIdlePeriodText(const QString& text);
 
-    app::AssistantState& m_state;
-    behaviour::CommandMenu* m_commandMenu = nullptr;
-    TrayIcon* m_tray = nullptr; // PopupMenu2 and the icon, owned as a child
-    std::function<bool()> m_closeGate;
-    bool m_closing = false;
-    int m_opacity = 255;
+    WindowFade m_fade;
+    bool m_inTray = false;
 };
 
 } // namespace ui

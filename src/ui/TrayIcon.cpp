@@ -1,6 +1,6 @@
 #include "ui/TrayIcon.h"
 
-#include "core/AssistantState.h"
+#include "core/Names.h"
 #include "ui/Pictures.h"
 
 namespace ui {
@@ -18,7 +18,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
     connect(dismissAction, &QAction::triggered, this, &TrayIcon::exitRequested);
 
     m_icon.setIcon(pictures::applicationIcon());
-    m_icon.setToolTip(app::ApplicationTitle);
+    m_icon.setToolTip(core::ApplicationTitle);
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger)

@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "ui/SettingsWindow.h"
 #include "ui/RenameDialog.h"
-#include "behaviour/Waiter.h"
+#include "ui/TrayIcon.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,27 +31,36 @@ struct ProgramFixture
 {
     explicit ProgramFixture(testsupport::IsolatedEnvironment& environment)
         : env(environment), clock(std::make_shared<agent::ManualClock>()),
-          agent(testsupport::quietEngine(clock, 0x0419)), waiter(*clock)
+          agent(testsupport::quietEngine(clock, 0x0419))
     {
-        app::setErrorReporter([this](const QString& message) { messages << message; });
+        core::setErrorReporter([this](const QString& message, std::function<void()> afterClose) {
+            messages << message;
+            if (afterClose)
+                afterClose();
+        });
         app::ProgramOptions options;
         options.programFolder = env.programFolder();
         options.executablePath = QDir(env.programFolder()).filePath(QStringLiteral("velmora"));
         options.agent = &agent;
         options.clock = clock.get();
-        options.waiter = &waiter;
         options.watchSessionEnd = false;
         options.coin = [this] { return coin; };
         program = std::make_unique<app::Program>(options);
+        QObject::connect(program.get(), &app::Program::finished, [this] { ++finished; });
     }
-    ~ProgramFixture() { app::setErrorReporter({}); }
+    ~ProgramFixture() { core::setErrorReporter({}); }
+
+    behaviour::Assistant& assistant() { return program->assistant(); }
+    ui::SettingsWindow& window() { return program->window(); }
+    // Moves time on until nothing is pending or `ms` have passed.
+    void wait(int ms) { clock->advance(ms); }
 
     testsupport::IsolatedEnvironment& env;
     std::shared_ptr<agent::ManualClock> clock;
     agent::Agent agent;
-    behaviour::ManualClockWaiter waiter;
     QStringList messages;
     int coin = 0;
+    int finished = 0;
     std::unique_ptr<app::Program> program;
 };
 
@@ -79,6 +88,8 @@ private slots:
     void emptyFolderShowsTheMessage();
     void brokenCharacterFileLeavesTheWindowUsable();
     void closeBoxOnlyHidesToTheTray();
+    void closeBoxAfterAFailedStartupEnds();
+    void sessionEndWithABoxOpenEnds();
     void dismissButtonSendsTheCharacterAwayAndEnds();
     void hideFromTheCharactersMenuEndsTheProgram();
     void hideDuringASwitchDoesNotEndTheProgram();
@@ -104,6 +115,7 @@ void ProgramTest::cleanup()
     m_runtime.reset();
 }
 
+
 void ProgramTest::startsAndEndsStartUpOnFirstTick()
 {
     testsupport::IsolatedEnvironment env;
@@ -112,24 +124,22 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.program->start());
     QVERIFY(f.messages.isEmpty());
 
-    app::AssistantState& state = f.program->state();
-    QCOMPARE(state.ProgramFolder, QDir::cleanPath(env.programFolder()));
-    QCOMPARE(state.CurrentCharacter, QStringLiteral("Owl"));
-    QCOMPARE(state.NominativeName, QStringLiteral("Сова"));
-    QCOMPARE(f.program->form().characterChooser->itemText(0), QStringLiteral("Сова"));
-    QVERIFY(f.program->form().isVisible());
-    QVERIFY(f.program->startupTimer().isActive());
-    QVERIFY(!state.Started);
+    QCOMPARE(f.assistant().currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(f.assistant().names().nominative, QStringLiteral("Сова"));
+    QCOMPARE(f.window().characterChooser->itemText(0), QStringLiteral("Сова"));
+    QCOMPARE(f.window().dismissButton->text(), QStringLiteral("Прогнать Сову с рабочего стола"));
+    QCOMPARE(f.program->tray().dismissAction->text(), QStringLiteral("Прогнать Сову"));
+    QVERIFY(f.window().isVisible());
+    QVERIFY(!f.assistant().startupEnded());
     // Default position: 200 pixels from the screen's right and bottom edges.
-    const QSize screen = f.program->form().screenSize();
-    QCOMPARE(int(state.Character->Left()), screen.width() - 200);
-    QCOMPARE(int(state.Character->Top()), screen.height() - 200);
+    const QSize screen = f.window().screenSize();
+    QCOMPARE(int(f.assistant().character()->Left()), screen.width() - 200);
+    QCOMPARE(int(f.assistant().character()->Top()), screen.height() - 200);
 
-    f.program->tick();
-    QVERIFY(state.Started);
-    QVERIFY(state.InTray);
-    QVERIFY(!f.program->form().isVisible());
-    QVERIFY(!state.HideOnFirstTick);
+    f.wait(behaviour::Assistant::StartupMs);
+    QVERIFY(f.assistant().startupEnded());
+    QVERIFY(f.window().inTray());
+    QVERIFY(!f.window().isVisible());
 
     // The settings file reads as the settings of the program.
     QFile file(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg")));
@@ -151,8 +161,8 @@ void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
     ProgramFixture second(env);
     QVERIFY(!second.program->start());
     QVERIFY(second.messages.isEmpty());
-    QVERIFY(!second.program->form().isVisible());
-    QVERIFY(!second.program->state().Character);
+    QVERIFY(!second.window().isVisible());
+    QVERIFY(!second.assistant().hasCharacter());
     QCOMPARE(QFileInfo(settings).lastModified(), written);
 }
 
@@ -160,8 +170,10 @@ void ProgramTest::emptyFolderShowsTheMessage()
 {
     testsupport::IsolatedEnvironment env;
     ProgramFixture f(env);
-    QVERIFY(!f.program->start());
+    QVERIFY(f.program->start());
     QCOMPARE(f.messages, QStringList{QStringLiteral("Файлы помощников не найдены в папке с программой!")});
+    QCOMPARE(f.finished, 1); // once the message is closed
+    QVERIFY(!f.window().isVisible());
 }
 
 void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
@@ -169,18 +181,17 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
     testsupport::IsolatedEnvironment env;
     QVERIFY(testsupport::writeBytes(QDir(env.programFolder()).filePath(QStringLiteral("bad.acs")),
                                     QByteArray(100, '\x01')));
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages[0].contains(QStringLiteral("bad.acs")));
-    QVERIFY(f.program->form().isVisible());
-    QVERIFY(!f.program->startupTimer().isActive());
-
-    // Closing from here works, with no character to send away.
-    QSignalSpy finished(f.program.get(), &app::Program::finished);
-    f.program->dismiss();
-    QCOMPARE(finished.size(), 1);
-    QCOMPARE(f.messages.size(), 1);
+    // The good character stays and comes; start-up goes on.
+    QCOMPARE(f.window().characterChooser->count(), 1);
+    QVERIFY(f.assistant().hasCharacter());
+    f.wait(1000);
+    QVERIFY(f.assistant().startupEnded());
+    QVERIFY(f.assistant().character()->Visible());
 }
 
 void ProgramTest::closeBoxOnlyHidesToTheTray()
@@ -189,13 +200,44 @@ void ProgramTest::closeBoxOnlyHidesToTheTray()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
-    QSignalSpy finished(f.program.get(), &app::Program::finished);
-    f.program->form().close();
-    QVERIFY(!f.program->form().isVisible());
-    QVERIFY(f.program->state().InTray);
-    QCOMPARE(finished.size(), 0);
-    f.clock->advance(1000);
-    QVERIFY(f.program->state().Character->Visible());
+    f.window().close();
+    QVERIFY(!f.window().isVisible());
+    QVERIFY(f.window().inTray());
+    f.wait(1000);
+    QCOMPARE(f.finished, 0);
+    QVERIFY(f.assistant().character()->Visible());
+}
+
+void ProgramTest::closeBoxAfterAFailedStartupEnds()
+{
+    testsupport::IsolatedEnvironment env;
+    // The only character names a show animation it lacks: start-up fails after the load.
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nAppear|Hide|RestPose\n");
+    ProgramFixture f(env);
+    QVERIFY(f.program->start());
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.window().isVisible());
+    QVERIFY(!f.assistant().hasCharacter());
+    f.wait(1000);
+    QVERIFY(!f.assistant().startupEnded()); // no tray icon came
+    QVERIFY(!f.program->tray().isShown());
+
+    f.window().close();
+    f.wait(1000);
+    QCOMPARE(f.finished, 1); // not an invisible program holding the lock
+}
+
+void ProgramTest::sessionEndWithABoxOpenEnds()
+{
+    testsupport::IsolatedEnvironment env;
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    ProgramFixture f(env);
+    QVERIFY(f.program->start());
+    f.program->endSession(); // before the first tick, as with a start-up message open
+    f.wait(15'000);
+    QCOMPARE(f.finished, 1);
+    QVERIFY(f.agent.Characters().ids().isEmpty());
+    QVERIFY(!f.program->tray().isShown());
 }
 
 void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
@@ -204,13 +246,12 @@ void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
-    f.program->tick();
-    QSignalSpy finished(f.program.get(), &app::Program::finished);
-    agent::CharacterPtr character = f.program->state().Character;
+    f.wait(1000);
 
-    f.program->dismiss();
-    QCOMPARE(finished.size(), 1);
-    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(app::CharacterId));
+    QTest::mouseClick(f.window().dismissButton, Qt::LeftButton);
+    f.wait(5000);
+    QCOMPARE(f.finished, 1);
+    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(core::CharacterId));
     QVERIFY(f.messages.isEmpty());
 }
 
@@ -220,12 +261,11 @@ void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
-    f.program->tick();
-    QSignalSpy finished(f.program.get(), &app::Program::finished);
+    f.wait(1000);
 
-    emit f.agent.Hide(app::CharacterId, agent::HideCause::User);
-    QVERIFY(f.program->state().CloseAllowed);
-    QTRY_COMPARE(finished.size(), 1);
+    emit f.agent.Hide(core::CharacterId, agent::HideCause::User);
+    f.wait(5000);
+    QCOMPARE(f.finished, 1);
     QVERIFY(f.messages.isEmpty());
 }
 
@@ -236,18 +276,18 @@ void ProgramTest::hideDuringASwitchDoesNotEndTheProgram()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
-    f.program->tick();
-    QSignalSpy finished(f.program.get(), &app::Program::finished);
-    QCOMPARE(f.program->state().CurrentCharacter, QStringLiteral("Cat"));
+    f.wait(1000);
+    QCOMPARE(f.assistant().currentCharacterName(), QStringLiteral("Cat"));
 
-    emit f.program->form().characterChosen(1);
-    QCoreApplication::processEvents();
-    QCOMPARE(f.program->state().CurrentCharacter, QStringLiteral("Owl"));
-    QVERIFY(!f.program->state().CloseAllowed);
-    QCOMPARE(finished.size(), 0);
+    emit f.window().characterChosen(1);
+    QVERIFY(!f.window().isEnabled());
+    f.wait(5000);
+    QCOMPARE(f.assistant().currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(f.finished, 0);
     QVERIFY(f.messages.isEmpty());
-    f.clock->advance(1000);
-    QVERIFY(f.program->state().Character->Visible());
+    QVERIFY(f.assistant().character()->Visible());
+    QVERIFY(f.window().isEnabled());
+    QCOMPARE(f.window().opacity(), 255);
 }
 
 void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers_data()
@@ -270,40 +310,37 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
     ProgramFixture f(env);
     f.coin = coin;
     QVERIFY(f.program->start());
-    f.program->tick();
+    f.wait(1000);
     const QString settings = QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     QFile::remove(settings);
 
     ui::RenameDialog& dialog = f.program->renameDialog();
-    // Answered once the dialog is up (the window fades out first).
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, &dialog, [&] {
-        if (!dialog.isVisible())
-            return;
-        answer.stop();
-        QCOMPARE(dialog.nominativeEdit->text(), QStringLiteral("Сова"));
-        dialog.nominativeEdit->setText(QStringLiteral("Филин"));
-        dialog.accusativeEdit->setText(QStringLiteral("Филина"));
-        QTest::mouseClick(rename ? dialog.renameButton : dialog.cancelButton, Qt::LeftButton);
-    });
-    answer.start();
-    emit f.program->form().renameRequested();
+    emit f.window().renameRequested();
+    QVERIFY(!dialog.isVisible()); // the window fades out first
+    f.wait(500);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(dialog.nominativeEdit->text(), QStringLiteral("Сова"));
+    dialog.nominativeEdit->setText(QStringLiteral("Филин"));
+    dialog.accusativeEdit->setText(QStringLiteral("Филина"));
+    QTest::mouseClick(rename ? dialog.renameButton : dialog.cancelButton, Qt::LeftButton);
+    f.wait(500);
 
-    const app::AssistantState& state = f.program->state();
+    const core::AssistantNames& names = f.assistant().names();
     const QString accusative = rename ? QStringLiteral("Филина") : QStringLiteral("Сову");
-    QCOMPARE(state.NominativeName, rename ? QStringLiteral("Филин") : QStringLiteral("Сова"));
-    QCOMPARE(f.program->form().characterChooser->itemText(0), state.NominativeName);
-    QCOMPARE(f.program->form().renameButton->text(), QStringLiteral("Переименовать ") + accusative);
-    QCOMPARE(f.program->form().dismissButton->text(),
+    QCOMPARE(names.nominative, rename ? QStringLiteral("Филин") : QStringLiteral("Сова"));
+    QCOMPARE(f.window().characterChooser->itemText(0), names.nominative);
+    QCOMPARE(f.window().renameButton->text(), QStringLiteral("Переименовать ") + accusative);
+    QCOMPARE(f.window().dismissButton->text(),
              QStringLiteral("Прогнать ") + accusative + QStringLiteral(" с рабочего стола"));
-    QCOMPARE(state.Character->Commands().items()[0]->Caption, QStringLiteral("Разбудить ") + accusative);
+    QCOMPARE(f.program->tray().dismissAction->text(), QStringLiteral("Прогнать ") + accusative);
+    QCOMPARE(f.assistant().character()->Commands().items()[0]->Caption, QStringLiteral("Разбудить ") + accusative);
     QVERIFY(QFileInfo::exists(settings)); // saved after a cancel too
-    QCOMPARE(f.program->form().opacity(), 255);
+    QCOMPARE(f.window().opacity(), 255);
     QFETCH(QString, remark);
     if (rename) {
-        QCOMPARE(state.LastRequest->kind(), agent::Request::Kind::Speak);
-        QCOMPARE(state.LastRequest->argument(), remark);
+        QCOMPARE(f.assistant().lastRequest()->kind(), agent::Request::Kind::Speak);
+        QCOMPARE(f.assistant().lastRequest()->argument(), remark);
     }
 }
 

@@ -1,23 +1,18 @@
 #pragma once
-// A program without its window: the real engine on a manual clock, the real settings on a
-// temporary folder, and a recording stand-in for the settings window.
+// The assistant without its windows: the real engine on a manual clock, the real settings in
+// a temporary folder, and a recording stand-in for the settings window whose fades end at once.
 
 #include "agent/Agent.h"
-#include "support/QuietEngine.h"
-#include "behaviour/Appearance.h"
-#include "core/AssistantState.h"
-#include "settings/Autostart.h"
-#include "characters/Catalogue.h"
 #include "agent/Clock.h"
-#include "behaviour/CommandMenu.h"
 #include "agent/EngineOptions.h"
-#include "behaviour/IdleWatchdog.h"
-#include "settings/Options.h"
+#include "behaviour/Assistant.h"
+#include "core/ErrorGuard.h"
+#include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoredSettings.h"
+#include "support/QuietEngine.h"
 #include "support/TestCharacters.h"
 #include "support/TestSupport.h"
-#include "behaviour/Waiter.h"
-#include "behaviour/WindowHost.h"
 
 #include <QDir>
 #include <QStringList>
@@ -26,60 +21,71 @@
 
 namespace testsupport {
 
-class RecordingWindow : public settings::OptionsControls, public behaviour::WindowHost
+class RecordingWindow : public behaviour::WindowHost
 {
 public:
-    bool autostartChecked() const override { return autostart; }
-    void setAutostartChecked(bool on) override { autostart = on; }
-    QString greetingText() const override { return greeting; }
-    void setGreetingText(const QString& text) override { greeting = text; }
-    void setPeriodText(const QString& text) override { periodText = text; }
-    void selectCharacter(int index) override { selected = index; }
-    QSize screenSize() const override { return {1920, 1080}; }
-
-    void updateCaptions() override
+    void fadeOut(std::function<void()> done) override
     {
-        if (commandMenu)
-            commandMenu->rebuildCommandMenu();
-        calls << QStringLiteral("updateCaptions");
-        if (onCaptions)
-            onCaptions();
+        calls << QStringLiteral("FadeOut");
+        finish(std::move(done));
     }
-    void fadeOut() override { calls << QStringLiteral("FadeOut"); }
-    void fadeIn() override { calls << QStringLiteral("FadeIn"); }
-    void setWindowEnabled(bool enabled) override
+    void fadeIn(std::function<void()> done) override
+    {
+        calls << QStringLiteral("FadeIn");
+        finish(std::move(done));
+    }
+    void setInputEnabled(bool enabled) override
     {
         calls << (enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"));
     }
+    QSize screenSize() const override { return {1920, 1080}; }
 
-    behaviour::CommandMenu* commandMenu = nullptr;
-    std::function<void()> onCaptions; // runs after the character exists, before it shows
-    bool autostart = false;
-    QString greeting;
-    QString periodText;
-    int selected = -1;
+    // While set, fades wait until release() instead of ending at once.
+    bool holdFades = false;
+    void release()
+    {
+        if (auto done = std::exchange(m_held, {}))
+            done();
+    }
+
     QStringList calls;
+
+private:
+    void finish(std::function<void()> done)
+    {
+        if (holdFades)
+            m_held = std::move(done);
+        else if (done)
+            done();
+    }
+    std::function<void()> m_held;
 };
 
 class BehaviourFixture
 {
 public:
     BehaviourFixture()
-        : clock(std::make_shared<agent::ManualClock>()), agent(testsupport::quietEngine(clock, 0x0419)),
+        : clock(std::make_shared<agent::ManualClock>()),
+          agent(testsupport::quietEngine(clock, 0x0419)),
           store(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"))),
           autostart(env.configHome()),
-          options(state, catalogue, window, store, autostart, QStringLiteral("/opt/velmora/velmora")),
-          commandMenu(state, catalogue, *clock), waiter(*clock),
-          appearance(state, agent, catalogue, options, commandMenu, window, waiter),
-          watchdog(state, [this] { options.save(); })
+          settings(store, autostart, QStringLiteral("/opt/velmora/velmora")),
+          assistant({agent, *clock, settings, window, [this] { return coin; }})
     {
-        state.ProgramFolder = env.programFolder();
-        window.commandMenu = &commandMenu;
-        window.onCaptions = [this] { recordRequests(); };
+        core::setErrorReporter([this](const QString& message, std::function<void()> afterClose) {
+            messages << message;
+            if (afterClose)
+                afterClose();
+        });
+        // Requests are recorded from the moment the captions are set (before the character
+        // shows).
+        QObject::connect(&assistant, &behaviour::Assistant::namesChanged,
+                         [this] { recordRequests(); });
+        QObject::connect(&assistant, &behaviour::Assistant::finished, [this] { ++finished; });
     }
+    ~BehaviourFixture() { core::setErrorReporter({}); }
 
-    // Adds a character file (and, when given, its description file) to the program folder and
-    // to the catalogue.
+    // Adds a character file (and, when given, its description file) to the program folder.
     void addCharacter(const QString& fileBase, const TestCharacterRecipe& recipe,
                       const QByteArray& description = {}, bool withDescription = false)
     {
@@ -87,20 +93,19 @@ public:
         writeTestCharacter(folder.filePath(fileBase + QStringLiteral(".acs")), recipe);
         if (withDescription || !description.isEmpty())
             writeBytes(folder.filePath(fileBase + QStringLiteral(".txt")), description);
-        catalogue.DisplayName << recipe.englishName;
-        catalogue.CharacterName << recipe.englishName;
-        catalogue.FileBase << fileBase;
     }
 
-    // Records every request the current character queues, as "Kind:argument", from the
-    // moment its captions are set (before it shows) or from now on.
+    void start() { assistant.start(env.programFolder()); }
+
+    // Records every request the current character queues, as "Kind:argument".
     void recordRequests()
     {
-        if (recorded == state.Character.get())
+        const agent::Character* current = assistant.character().get();
+        if (!current || recorded == current)
             return;
-        recorded = state.Character.get();
+        recorded = current;
         requests.clear();
-        QObject::connect(recorded, &agent::Character::requestQueued,
+        QObject::connect(current, &agent::Character::requestQueued,
                          [this](const agent::RequestPtr& r) { requests << describe(*r); });
     }
 
@@ -110,20 +115,23 @@ public:
         return QLatin1StringView(kinds[static_cast<int>(r.kind())]) + u':' + r.argument();
     }
 
+    QString storedString(const QString& key, const QString& name) const
+    {
+        return store.readString(key, name).value_or(QString());
+    }
+
     IsolatedEnvironment env;
     std::shared_ptr<agent::ManualClock> clock;
     agent::Agent agent;
-    app::AssistantState state;
-    characters::Catalogue catalogue;
-    RecordingWindow window;
     settings::SettingsStore store;
     settings::Autostart autostart;
-    settings::Options options;
-    behaviour::CommandMenu commandMenu;
-    behaviour::ManualClockWaiter waiter;
-    behaviour::Appearance appearance;
-    behaviour::IdleWatchdog watchdog;
+    settings::StoredSettings settings;
+    RecordingWindow window;
+    int coin = 0;
+    behaviour::Assistant assistant;
     QStringList requests;
+    QStringList messages;
+    int finished = 0;
     const agent::Character* recorded = nullptr;
 };
 

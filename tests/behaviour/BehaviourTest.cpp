@@ -1,22 +1,36 @@
-// The character's behaviour on the real engine and a manual clock: appearance and greeting,
-// departure and switching, command scripts, and the idle watchdog.
+// The assistant on the real engine and a manual clock: appearance and greeting, departure and
+// switching, closing, what happens when input arrives during a transition, command scripts, the
+// idle watchdog, and what it does with files and settings it cannot use.
 
 #include "BehaviourFixture.h"
 #include "behaviour/DescriptionCheck.h"
 
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
+using behaviour::Assistant;
 using testsupport::BehaviourFixture;
 using testsupport::TestCharacterRecipe;
 
 namespace {
+
+const QString ProgramKey = QStringLiteral("Software\\Velmora v2");
+const QString OwlKey = QStringLiteral("Software\\Velmora v2\\Owl");
 
 TestCharacterRecipe owl()
 {
     TestCharacterRecipe recipe;
     recipe.englishName = QStringLiteral("Owl");
     recipe.animations = {QStringLiteral("Show"), QStringLiteral("Hide"), QStringLiteral("RestPose"),
-                       QStringLiteral("Wave"), QStringLiteral("Greet")};
+                         QStringLiteral("Wave"), QStringLiteral("Greet")};
+    return recipe;
+}
+
+TestCharacterRecipe cat()
+{
+    TestCharacterRecipe recipe = owl();
+    recipe.englishName = QStringLiteral("Cat");
     return recipe;
 }
 
@@ -25,31 +39,24 @@ QByteArray utf8(const char* text)
     return QByteArray(text);
 }
 
-// The owl with names, animations and one command, loaded and on its way onto the desktop.
-void loadOwl(BehaviourFixture& f)
+const QByteArray OwlDescription = "Сова|Сову\nShow|Hide|RestPose\nWave\n";
+const QByteArray CatDescription = "Кошка|Кошку\nGreet|Hide|RestPose\nWave\n";
+
+// The owl with names, animations and one command, on its way onto the desktop.
+void startWithOwl(BehaviourFixture& f)
 {
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.loadCharacter();
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    f.start();
 }
 
-// Waits on the manual clock, but first runs `nested` once, as the event loop runs a handler
-// that arrives while a character departs (the tray's exit during a switch, for example).
-class ReentrantWaiter : public behaviour::Waiter
+// The cat (first in the chooser) and the owl, the cat on the desktop and start-up ended.
+void startWithCatAndOwl(BehaviourFixture& f)
 {
-public:
-    explicit ReentrantWaiter(agent::ManualClock& clock) : m_inner(clock) {}
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs) override
-    {
-        if (auto run = std::exchange(nested, {}))
-            run();
-        return m_inner.waitUntil(done, timeoutMs);
-    }
-    std::function<void()> nested;
-
-private:
-    behaviour::ManualClockWaiter m_inner;
-};
+    f.addCharacter(QStringLiteral("cat"), cat(), CatDescription);
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    f.start();
+    f.clock->advance(1000);
+}
 
 } // namespace
 
@@ -60,6 +67,8 @@ private slots:
     void appearance_data();
     void appearance();
     void descriptionNamesReplaceStoredOnes();
+    void startupEndsOnTheFirstTick();
+    void editsAreNotSavedBeforeStartupEnds();
     void departurePlaysHideAnimationAndUnloads();
     void departureIsBoundedWhenTheCharacterNeverHides();
     void missingLine2ClearsPreviousAnimationNames();
@@ -72,16 +81,24 @@ private slots:
 
     void switchingToCurrentEntryDoesNothing();
     void switchingLoadsTheOtherCharacter();
-    void failedSwitchRestoresTheWindow();
-    void closingDuringADeparture_data();
-    void closingDuringADeparture();
+    void failedSwitchBringsThePreviousCharacterBack();
+    void failedSwitchWithNothingLeftKeepsTheChooserWorking();
+    void inputDuringATransition_data();
+    void inputDuringATransition();
+    void hiddenByTheUserCloses();
 
-    void descriptionCheck_data();
-    void descriptionCheck();
+    void unusableFilesDoNotKeepTheCharacterAway_data();
+    void unusableFilesDoNotKeepTheCharacterAway();
+    void emptyFolderSaysSoAndEnds();
 
     void watchdog_data();
     void watchdog();
-    void periodFieldRejectsNonNumbers();
+    void watchdogNeverAddressesAGoneCharacter();
+    void newCharacterInheritsThePeriod();
+    void periodFieldRules();
+
+    void descriptionCheck_data();
+    void descriptionCheck();
 };
 
 void BehaviourTest::appearance_data()
@@ -126,45 +143,77 @@ void BehaviourTest::appearance()
 
     BehaviourFixture f;
     f.addCharacter(QStringLiteral("owl"), owl(), description, hasDescription);
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.window.greeting = greeting;
-    f.appearance.loadCharacter();
+    f.assistant.setGreeting(greeting);
+    f.start();
 
-    QTEST(f.state.NominativeName, "nominative");
-    QTEST(f.state.AccusativeName, "accusative");
+    QTEST(f.assistant.names().nominative, "nominative");
+    QTEST(f.assistant.names().accusative, "accusative");
     QTEST(f.requests, "requests");
     QFETCH(QStringList, requests);
-    QCOMPARE(BehaviourFixture::describe(*f.state.LastRequest), requests.last());
+    QCOMPARE(BehaviourFixture::describe(*f.assistant.lastRequest()), requests.last());
     f.clock->advance(100);
-    QVERIFY(f.state.Character->Visible());
+    QVERIFY(f.assistant.character()->Visible());
+    QVERIFY(f.messages.isEmpty());
 }
 
 void BehaviourTest::descriptionNamesReplaceStoredOnes()
 {
     BehaviourFixture f;
     f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
     // Only the nominative name is stored: both are taken from the description file.
-    f.store.writeString(QStringLiteral("Software\\Velmora v2\\Owl"), QStringLiteral("Имя-в-именительном"),
-                        QStringLiteral("Филин"));
-    f.appearance.loadCharacter();
-    QCOMPARE(f.state.NominativeName, QStringLiteral("Сова"));
-    QCOMPARE(f.state.AccusativeName, QStringLiteral("Сову"));
+    f.store.writeString(OwlKey, QStringLiteral("Имя-в-именительном"), QStringLiteral("Филин"));
+    f.start();
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Сова"));
+    QCOMPARE(f.assistant.names().accusative, QStringLiteral("Сову"));
     // ... and saved at once.
-    QCOMPARE(f.store.readString(QStringLiteral("Software\\Velmora v2\\Owl"), QStringLiteral("Имя-в-винительном")),
-             std::optional<QString>(QStringLiteral("Сову")));
+    QCOMPARE(f.storedString(OwlKey, QStringLiteral("Имя-в-винительном")), QStringLiteral("Сову"));
+}
+
+void BehaviourTest::startupEndsOnTheFirstTick()
+{
+    BehaviourFixture f;
+    QSignalSpy ended(&f.assistant, &Assistant::startupFinished);
+    startWithOwl(f);
+    f.clock->advance(Assistant::StartupMs - 1);
+    QVERIFY(!f.assistant.startupEnded());
+    f.clock->advance(1);
+    QVERIFY(f.assistant.startupEnded());
+    f.clock->advance(10'000);
+    QCOMPARE(ended.size(), 1); // once only
+}
+
+void BehaviourTest::editsAreNotSavedBeforeStartupEnds()
+{
+    BehaviourFixture f;
+    startWithOwl(f);
+    QFile::remove(f.store.filePath());
+    f.assistant.setGreeting(QStringLiteral("Привет"));
+    f.assistant.setStartAtLogin(true);
+    QVERIFY(!QFile::exists(f.store.filePath()));
+    QVERIFY(!f.autostart.isEnabled());
+
+    f.clock->advance(Assistant::StartupMs);
+    f.assistant.setGreeting(QStringLiteral("Привет, %ИМЯ-И%"));
+    QCOMPARE(f.storedString(ProgramKey, QStringLiteral("Текст-приветствия")),
+             QStringLiteral("Привет, %ИМЯ-И%"));
+    QVERIFY(f.autostart.isEnabled());
+    // The idle period is saved at once, also before start-up has ended (see the watchdog).
 }
 
 void BehaviourTest::departurePlaysHideAnimationAndUnloads()
 {
     BehaviourFixture f;
-    loadOwl(f);
+    startWithOwl(f);
+    f.clock->advance(1000);
     f.requests.clear();
-    agent::CharacterPtr character = f.state.Character;
+    agent::CharacterPtr character = f.assistant.character();
 
-    f.appearance.sendAway();
+    f.assistant.dismiss();
     QCOMPARE(f.requests, (QStringList{QStringLiteral("Play:Hide"), QStringLiteral("Hide:fast")}));
-    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(app::CharacterId));
+    QCOMPARE(f.finished, 0); // waits for the departure
+    f.clock->advance(2000);
+    QCOMPARE(f.finished, 1);
+    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(core::CharacterId));
     QVERIFY_THROWS_EXCEPTION(agent::AgentError, character->Visible());
 }
 
@@ -173,27 +222,35 @@ void BehaviourTest::departureIsBoundedWhenTheCharacterNeverHides()
     BehaviourFixture f;
     TestCharacterRecipe recipe = owl();
     recipe.frameDuration = 6000; // each frame of the departure lasts a minute
-    f.addCharacter(QStringLiteral("owl"), recipe, utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.loadCharacter();
-    const int64_t before = f.clock->now();
-    f.appearance.sendAway();
-    QVERIFY(f.clock->now() - before <= behaviour::Appearance::DepartureTimeoutMs + 100);
-    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(app::CharacterId));
+    f.addCharacter(QStringLiteral("owl"), recipe, OwlDescription);
+    f.start();
+    f.assistant.dismiss();
+    f.clock->advance(behaviour::Departure::TimeoutMs - 10);
+    QCOMPARE(f.finished, 0);
+    QVERIFY(f.assistant.hasCharacter());
+    f.clock->advance(10);
+    QCOMPARE(f.finished, 1);
+    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.agent.Characters().Character(core::CharacterId));
 }
 
 void BehaviourTest::missingLine2ClearsPreviousAnimationNames()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.state.ShowAnimation = QStringLiteral("Appear");
-    f.state.HideAnimation = QStringLiteral("Vanish");
-    f.state.RestAnimation = QStringLiteral("Sleep");
-    f.appearance.loadCharacter(); // would throw on "Appear", which this character lacks
-    QVERIFY(f.state.ShowAnimation.isEmpty());
-    QVERIFY(f.state.HideAnimation.isEmpty());
-    QVERIFY(f.state.RestAnimation.isEmpty());
+    f.addCharacter(QStringLiteral("cat"), cat(), utf8("Кошка|Кошку\n"));
+    TestCharacterRecipe recipe = owl();
+    recipe.animations << QStringLiteral("Appear") << QStringLiteral("Sleep");
+    f.addCharacter(QStringLiteral("owl"), recipe, utf8("Сова|Сову\nAppear|Hide|Sleep\n"));
+    f.store.writeString(ProgramKey, QStringLiteral("Текущий-персонаж"), QStringLiteral("Owl"));
+    f.start();
+    QCOMPARE(f.assistant.animations().show, QStringLiteral("Appear"));
+    f.clock->advance(1000);
+    f.assistant.switchTo(0); // the cat would fail on "Appear", which it lacks
+    f.clock->advance(5000);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
+    QVERIFY(f.assistant.animations().show.isEmpty());
+    QVERIFY(f.assistant.animations().hide.isEmpty());
+    QVERIFY(f.assistant.animations().rest.isEmpty());
+    QVERIFY(f.messages.isEmpty());
 }
 
 void BehaviourTest::scripts_data()
@@ -226,11 +283,11 @@ void BehaviourTest::scripts()
 {
     QFETCH(QString, script);
     BehaviourFixture f;
-    loadOwl(f);
+    startWithOwl(f);
     f.clock->advance(5000);
     f.requests.clear();
 
-    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(agent::UserInput{script, app::CharacterId}));
+    f.assistant.runCommand(script);
     f.clock->advance(100);
     QTEST(f.requests, "requests");
 }
@@ -238,11 +295,10 @@ void BehaviourTest::scripts()
 void BehaviourTest::waitTokenDelaysTheRestOfTheScript()
 {
     BehaviourFixture f;
-    loadOwl(f);
+    startWithOwl(f);
     f.requests.clear();
 
-    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(
-        agent::UserInput{QStringLiteral("Wave+$1000+Greet"), app::CharacterId}));
+    f.assistant.runCommand(QStringLiteral("Wave+$1000+Greet"));
     QCOMPARE(f.requests, QStringList{QStringLiteral("Play:Wave")});
     f.clock->advance(999);
     QCOMPARE(f.requests, QStringList{QStringLiteral("Play:Wave")});
@@ -253,13 +309,11 @@ void BehaviourTest::waitTokenDelaysTheRestOfTheScript()
 void BehaviourTest::newCommandCancelsAWaitingScript()
 {
     BehaviourFixture f;
-    loadOwl(f);
+    startWithOwl(f);
     f.requests.clear();
 
-    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(
-        agent::UserInput{QStringLiteral("Wave+$1000+Greet"), app::CharacterId}));
-    f.commandMenu.runCommand(std::make_shared<agent::UserInput>(
-        agent::UserInput{QStringLiteral("RestPose"), app::CharacterId}));
+    f.assistant.runCommand(QStringLiteral("Wave+$1000+Greet"));
+    f.assistant.runCommand(QStringLiteral("RestPose"));
     f.clock->advance(5000);
     QCOMPARE(f.requests, (QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:RestPose")}));
 }
@@ -274,9 +328,8 @@ void BehaviourTest::captionsSubstituteNames()
                         "|пустой сценарий\n"
                         "Greet|  \n"
                         "Wave+Greet\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.loadCharacter();
-    const auto& items = f.state.Character->Commands().items();
+    f.start();
+    const auto& items = f.assistant.character()->Commands().items();
     QCOMPARE(items.size(), size_t(3));
     QCOMPARE(items[0]->Name, QStringLiteral("Wave"));
     QCOMPARE(items[0]->Caption, QStringLiteral("Разбудить Сову"));
@@ -284,113 +337,253 @@ void BehaviourTest::captionsSubstituteNames()
     QCOMPARE(items[2]->Caption, QStringLiteral("Wave+Greet"));
     QVERIFY(!items[0]->Voice && items[0]->Enabled && items[0]->Visible);
 
-    // After a rename the captions follow.
-    f.state.AccusativeName = QStringLiteral("Филина");
-    f.window.updateCaptions();
-    QCOMPARE(f.state.Character->Commands().items()[0]->Caption, QStringLiteral("Разбудить Филина"));
+    // After a rename the captions follow, and the names are saved.
+    QSignalSpy names(&f.assistant, &Assistant::namesChanged);
+    f.assistant.rename({QStringLiteral("Филин"), QStringLiteral("Филина")});
+    QCOMPARE(f.assistant.character()->Commands().items()[0]->Caption,
+             QStringLiteral("Разбудить Филина"));
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(f.storedString(OwlKey, QStringLiteral("Имя-в-винительном")), QStringLiteral("Филина"));
+    QCOMPARE(f.assistant.lastRequest()->argument(), QStringLiteral("Я тоже хочу тебя переименовать!"));
 }
 
 void BehaviourTest::switchingToCurrentEntryDoesNothing()
 {
     BehaviourFixture f;
-    loadOwl(f);
+    startWithOwl(f);
     f.clock->advance(1000);
     f.window.calls.clear();
-    f.appearance.switchTo(0);
-    f.appearance.switchTo(-1);
+    f.assistant.switchTo(0);
+    f.assistant.switchTo(-1);
+    f.assistant.switchTo(7);
     QVERIFY(f.window.calls.isEmpty());
-    QVERIFY(f.state.Character->Visible());
+    QVERIFY(f.assistant.character()->Visible());
 }
 
 void BehaviourTest::switchingLoadsTheOtherCharacter()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    TestCharacterRecipe cat = owl();
-    cat.englishName = QStringLiteral("Cat");
-    f.addCharacter(QStringLiteral("cat"), cat, utf8("Кошка|Кошку\nGreet|Hide|RestPose\nWave\n"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.loadCharacter();
+    startWithCatAndOwl(f);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
 
-    bool switchingSeenByHide = false;
-    QObject::connect(&f.agent, &agent::Agent::Hide, [&] { switchingSeenByHide = f.state.Switching; });
+    std::optional<Assistant::Transition> seenByHide;
+    QObject::connect(&f.agent, &agent::Agent::Hide, [&] { seenByHide = f.assistant.transition(); });
+    QSignalSpy states(&f.assistant, &Assistant::stateEntered);
     f.window.calls.clear();
-    f.appearance.switchTo(1);
+    f.assistant.switchTo(1);
+    f.clock->advance(5000);
 
-    QVERIFY(switchingSeenByHide);
-    QVERIFY(!f.state.Switching);
-    QCOMPARE(f.state.CurrentIndex, 1);
-    QCOMPARE(f.state.CurrentCharacter, QStringLiteral("Cat"));
-    QCOMPARE(f.state.NominativeName, QStringLiteral("Кошка"));
-    QCOMPARE(f.state.ShowAnimation, QStringLiteral("Greet"));
+    QCOMPARE(seenByHide, std::optional(Assistant::Transition::Switching));
+    QCOMPARE(f.assistant.transition(), Assistant::Transition::None);
+    QCOMPARE(f.assistant.currentIndex(), 1);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Сова"));
+    QCOMPARE(f.assistant.animations().show, QStringLiteral("Show"));
     QCOMPARE(f.window.calls, (QStringList{QStringLiteral("Disable"), QStringLiteral("FadeOut"),
-                                          QStringLiteral("updateCaptions"), QStringLiteral("FadeIn"),
-                                          QStringLiteral("Enable")}));
-    QCOMPARE(f.store.readString(QStringLiteral("Software\\Velmora v2"), QStringLiteral("Текущий-персонаж")),
-             std::optional<QString>(QStringLiteral("Cat")));
+                                          QStringLiteral("FadeIn"), QStringLiteral("Enable")}));
+    QCOMPARE(states.size(), 3); // switching, departing, running
+    QCOMPARE(f.storedString(ProgramKey, QStringLiteral("Текущий-персонаж")), QStringLiteral("Owl"));
+    QCOMPARE(f.finished, 0);
+    QVERIFY(f.assistant.character()->Visible());
 }
 
-void BehaviourTest::failedSwitchRestoresTheWindow()
+void BehaviourTest::failedSwitchBringsThePreviousCharacterBack()
 {
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    // The second entry's file is corrupt.
-    f.catalogue.DisplayName << QStringLiteral("Broken");
-    f.catalogue.CharacterName << QStringLiteral("Broken");
-    f.catalogue.FileBase << QStringLiteral("broken");
-    testsupport::writeBytes(QDir(f.env.programFolder()).filePath(QStringLiteral("broken.acs")),
-                            QByteArray("not a character file"));
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    f.appearance.loadCharacter();
+    startWithCatAndOwl(f);
+    // The owl's file goes while the program runs.
+    QVERIFY(QFile::remove(QDir(f.env.programFolder()).filePath(QStringLiteral("owl.acs"))));
+    QSignalSpy current(&f.assistant, &Assistant::currentChanged);
     f.window.calls.clear();
 
-    QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.appearance.switchTo(1));
-    QVERIFY(!f.state.Switching);
+    f.assistant.switchTo(1);
+    f.clock->advance(5000);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(QStringLiteral("owl.acs")));
+    QCOMPARE(f.assistant.currentIndex(), 0);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
+    QCOMPARE(current.last().at(0).toInt(), 0); // the chooser shows the cat again
+    QVERIFY(f.assistant.character()->Visible());
     QCOMPARE(f.window.calls.mid(f.window.calls.size() - 2),
              (QStringList{QStringLiteral("FadeIn"), QStringLiteral("Enable")}));
+    QCOMPARE(f.assistant.transition(), Assistant::Transition::None);
+    QCOMPARE(f.storedString(ProgramKey, QStringLiteral("Текущий-персонаж")), QStringLiteral("Cat"));
+
+    // Nothing is stuck: commands run and the owl comes once its file is back.
+    f.requests.clear();
+    f.assistant.runCommand(QStringLiteral("Wave"));
+    QCOMPARE(f.requests, QStringList{QStringLiteral("Play:Wave")});
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    f.assistant.switchTo(1);
+    f.clock->advance(5000);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(f.messages.size(), 1);
 }
 
-void BehaviourTest::closingDuringADeparture_data()
+void BehaviourTest::failedSwitchWithNothingLeftKeepsTheChooserWorking()
 {
-    QTest::addColumn<bool>("closeDuringSwitch"); // else: a switch chosen while closing
-    QTest::newRow("the program closes during a switch") << true;
-    QTest::newRow("a switch is chosen while the program closes") << false;
-}
-
-void BehaviourTest::closingDuringADeparture()
-{
-    QFETCH(bool, closeDuringSwitch);
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(), utf8("Сова|Сову\nShow|Hide|RestPose\nWave\n"));
-    TestCharacterRecipe cat = owl();
-    cat.englishName = QStringLiteral("Cat");
-    f.addCharacter(QStringLiteral("cat"), cat, utf8("Кошка|Кошку\nShow|Hide|RestPose\nWave\n"));
-    ReentrantWaiter waiter(*f.clock);
-    behaviour::Appearance appearance(f.state, f.agent, f.catalogue, f.options, f.commandMenu,
-                                     f.window, waiter);
-    f.state.CurrentCharacter = QStringLiteral("Owl");
-    appearance.loadCharacter();
-    f.clock->advance(1000);
-
-    // What closing does with the character: closing is allowed, the character is sent away.
-    auto close = [&] {
-        f.state.CloseAllowed = true;
-        appearance.sendAway();
-    };
-    auto switchToCat = [&] { appearance.switchTo(1); };
-    waiter.nested = closeDuringSwitch ? std::function<void()>(close) : switchToCat;
-    if (closeDuringSwitch)
-        switchToCat();
-    else
-        close();
-
-    // Nothing is left loaded, no new character came, and the window is usable again.
+    startWithCatAndOwl(f);
+    const QDir folder(f.env.programFolder());
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("owl.acs"))));
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("cat.acs"))));
+    f.assistant.switchTo(1);
+    f.clock->advance(5000);
+    QCOMPARE(f.messages.size(), 2); // the owl, then the cat
+    QCOMPARE(f.assistant.currentIndex(), -1);
+    QVERIFY(!f.assistant.hasCharacter());
     QVERIFY(f.agent.Characters().ids().isEmpty());
-    QCOMPARE(f.state.CurrentIndex, 0);
-    QVERIFY(!f.state.Switching);
-    if (closeDuringSwitch)
-        QCOMPARE(f.window.calls.mid(f.window.calls.size() - 2),
-                 (QStringList{QStringLiteral("FadeIn"), QStringLiteral("Enable")}));
+
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    f.assistant.switchTo(1);
+    f.clock->advance(5000);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QVERIFY(f.assistant.character()->Visible());
+    QCOMPARE(f.messages.size(), 2);
+}
+
+// What input does while the assistant is between two states. Each row holds the switch or
+// the close at a step (its fade-out, or its departure), sends one input, and lets it finish.
+void BehaviourTest::inputDuringATransition_data()
+{
+    QTest::addColumn<QString>("during");  // "switch fade", "switch departure", "close departure"
+    QTest::addColumn<QString>("input");   // "switch", "dismiss", "hidden", "command", "rename"
+    QTest::addColumn<QString>("outcome"); // "cat", "owl", "ended"
+
+    QTest::newRow("switch during a switch: ignored") << "switch departure" << "switch" << "owl";
+    QTest::newRow("dismiss during a switch's fade: ends, no new character")
+        << "switch fade" << "dismiss" << "ended";
+    QTest::newRow("dismiss during a switch's departure: ends, no new character")
+        << "switch departure" << "dismiss" << "ended";
+    QTest::newRow("hidden during a switch: ignored") << "switch departure" << "hidden" << "owl";
+    QTest::newRow("command during a switch: ignored") << "switch departure" << "command" << "owl";
+    QTest::newRow("rename during a switch: names kept by the new character")
+        << "switch departure" << "rename" << "owl";
+    QTest::newRow("switch while closing: ignored") << "close departure" << "switch" << "ended";
+    QTest::newRow("dismiss while closing: ignored") << "close departure" << "dismiss" << "ended";
+    QTest::newRow("hidden while closing: ignored") << "close departure" << "hidden" << "ended";
+    QTest::newRow("command while closing: ignored") << "close departure" << "command" << "ended";
+}
+
+void BehaviourTest::inputDuringATransition()
+{
+    QFETCH(QString, during);
+    QFETCH(QString, input);
+    QFETCH(QString, outcome);
+    BehaviourFixture f;
+    startWithCatAndOwl(f);
+
+    f.window.holdFades = during == u"switch fade";
+    if (during.startsWith(u"switch"))
+        f.assistant.switchTo(1);
+    else
+        f.assistant.dismiss();
+    f.clock->advance(100); // the departure is under way (or the fade-out holds)
+    f.requests.clear();
+
+    if (input == u"switch")
+        f.assistant.switchTo(during.startsWith(u"switch") ? 0 : 1);
+    else if (input == u"dismiss")
+        f.assistant.dismiss();
+    else if (input == u"hidden")
+        emit f.agent.Hide(core::CharacterId, agent::HideCause::User);
+    else if (input == u"command")
+        f.assistant.runCommand(QStringLiteral("Wave"));
+    else if (input == u"rename")
+        f.assistant.rename({QStringLiteral("Филин"), QStringLiteral("Филина")});
+
+    f.window.holdFades = false;
+    f.window.release();
+    f.clock->advance(15'000);
+    QVERIFY(!f.requests.contains(QStringLiteral("Play:Wave")));
+    if (outcome == u"ended") {
+        QCOMPARE(f.finished, 1);
+        QVERIFY(f.agent.Characters().ids().isEmpty());
+        QCOMPARE(f.storedString(ProgramKey, QStringLiteral("Текущий-персонаж")),
+                 QStringLiteral("Cat"));
+    } else {
+        QCOMPARE(f.finished, 0);
+        QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+        QVERIFY(f.assistant.character()->Visible());
+        QCOMPARE(f.assistant.transition(), Assistant::Transition::None);
+    }
+    QVERIFY(f.messages.isEmpty());
+}
+
+void BehaviourTest::hiddenByTheUserCloses()
+{
+    BehaviourFixture f;
+    startWithOwl(f);
+    f.clock->advance(1000);
+    emit f.agent.Hide(core::CharacterId, agent::HideCause::User);
+    QCOMPARE(f.assistant.transition(), Assistant::Transition::Closing);
+    f.clock->advance(3000);
+    QCOMPARE(f.finished, 1);
+}
+
+// Settings that cannot be written or read, and description files that cannot be used, are
+// said once; the character comes all the same.
+void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("named"); // what the one message names
+    QTest::newRow("settings file is a folder") << "settings folder" << "settings.reg";
+    QTest::newRow("read-only configuration folder") << "read-only config" << "settings.reg";
+    QTest::newRow("description too large") << "large description" << "owl.txt";
+    QTest::newRow("description is a folder: no description, no message") << "description folder"
+                                                                           << "";
+}
+
+void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, named);
+    BehaviourFixture f;
+    const QDir program(f.env.programFolder());
+    const QString configFolder = QFileInfo(f.store.filePath()).absolutePath();
+    f.addCharacter(QStringLiteral("owl"), owl());
+    if (fault == u"settings folder") {
+        QVERIFY(QDir().mkpath(f.store.filePath()));
+    } else if (fault == u"read-only config") {
+        QVERIFY(QDir().mkpath(configFolder));
+        QFile::setPermissions(configFolder, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(configFolder).isWritable())
+            QSKIP("the user can write anywhere (root): covered by the end-to-end test");
+    } else if (fault == u"large description") {
+        QFile file(program.filePath(QStringLiteral("owl.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(characters::MaxDescriptionBytes + 1));
+    } else if (fault == u"description folder") {
+        QVERIFY(program.mkdir(QStringLiteral("owl.txt")));
+    }
+
+    f.start();
+    f.assistant.setGreeting(QStringLiteral("Привет")); // a second failed save says nothing more
+    f.clock->advance(1000);
+    f.assistant.setGreeting(QStringLiteral("Привет!"));
+    QFile::setPermissions(configFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(f.assistant.hasCharacter());
+    QVERIFY(f.assistant.character()->Visible());
+    QVERIFY(f.assistant.startupEnded());
+    if (named.isEmpty()) {
+        QVERIFY(f.messages.isEmpty());
+    } else {
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].contains(named), qPrintable(f.messages[0]));
+    }
+    // Without a usable description the character's own name serves and it asks for the file.
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Owl"));
+}
+
+void BehaviourTest::emptyFolderSaysSoAndEnds()
+{
+    BehaviourFixture f;
+    f.start();
+    QCOMPARE(f.messages,
+             QStringList{QStringLiteral("Файлы помощников не найдены в папке с программой!")});
+    QCOMPARE(f.finished, 1); // once the message is closed
+    QVERIFY(!f.assistant.hasCharacter());
 }
 
 void BehaviourTest::watchdog_data()
@@ -404,7 +597,9 @@ void BehaviourTest::watchdog_data()
     QTest::newRow("period 0 never plays") << 0 << true << QStringLiteral("RestPose") << 10 << 0;
     QTest::newRow("period 1 plays every 2 ticks") << 1 << true << QStringLiteral("RestPose") << 6 << 3;
     QTest::newRow("period 3 plays on tick 4 and 8") << 3 << true << QStringLiteral("RestPose") << 9 << 2;
-    QTest::newRow("not before start-up has finished") << 1 << false << QStringLiteral("RestPose") << 6 << 0;
+    // Set 400 ms before start-up ends: the count begins only then (plays at 2.5 s and 4.5 s of
+    // the 6 s, not at 2.1, 4.1 and 6.1 s).
+    QTest::newRow("counting begins when start-up ends") << 1 << false << QStringLiteral("RestPose") << 6 << 2;
     QTest::newRow("no rest animation") << 1 << true << QString() << 6 << 0;
 }
 
@@ -416,36 +611,66 @@ void BehaviourTest::watchdog()
     QFETCH(int, ticks);
 
     BehaviourFixture f;
-    loadOwl(f);
+    f.addCharacter(QStringLiteral("owl"), owl(),
+                   (QStringLiteral("Сова|Сову\nShow|Hide|") + rest + QStringLiteral("\nWave\n")).toUtf8());
+    f.start();
+    if (started)
+        f.clock->advance(Assistant::StartupMs);
+    f.clock->advance(100);
     f.requests.clear();
-    f.state.RestAnimation = rest;
-    f.state.Started = started;
-    f.watchdog.idlePeriodEdited(period == 0 ? QString() : QString::number(period));
-    QCOMPARE(f.state.IdlePeriod, period);
+    f.assistant.setIdlePeriod(period);
+    QCOMPARE(f.assistant.idlePeriod(), period);
 
-    for (int i = 0; i < ticks; ++i)
-        f.watchdog.tick();
+    f.clock->advance(ticks * 1000);
     QTEST(int(f.requests.count(QStringLiteral("Play:RestPose"))), "expectedPlays");
     if (period > 0 && started && !rest.isEmpty()) {
         // A change of the period restarts the count from zero.
-        f.watchdog.tick();
-        f.watchdog.idlePeriodEdited(QString::number(period));
-        QCOMPARE(f.state.IdleCounter, 0);
+        f.clock->advance(1000);
+        QVERIFY(f.assistant.idleCounter() > 0);
+        f.assistant.setIdlePeriod(period);
+        QCOMPARE(f.assistant.idleCounter(), 0);
     }
 }
 
-void BehaviourTest::periodFieldRejectsNonNumbers()
+void BehaviourTest::watchdogNeverAddressesAGoneCharacter()
 {
     BehaviourFixture f;
-    QVERIFY(behaviour::IdleWatchdog::acceptsPeriodKey(u'7'));
-    QVERIFY(behaviour::IdleWatchdog::acceptsPeriodKey(QChar(8)));
-    QVERIFY(!behaviour::IdleWatchdog::acceptsPeriodKey(u'a'));
-    QVERIFY(!behaviour::IdleWatchdog::acceptsPeriodKey(u'-'));
-    f.state.IdlePeriod = 5;
-    QCOMPARE(f.watchdog.idlePeriodEdited(QStringLiteral("1x")), QString());
-    QCOMPARE(f.state.IdlePeriod, 0);
-    QCOMPARE(f.watchdog.idlePeriodEdited(QStringLiteral("42")), QStringLiteral("42"));
-    QCOMPARE(f.state.IdlePeriod, 42);
+    startWithCatAndOwl(f);
+    f.assistant.setIdlePeriod(1);
+    const QDir folder(f.env.programFolder());
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("owl.acs"))));
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("cat.acs"))));
+    f.assistant.switchTo(1);
+    f.clock->advance(60'000);
+    QCOMPARE(f.messages.size(), 2); // the two failed loads, nothing from the watchdog
+}
+
+void BehaviourTest::newCharacterInheritsThePeriod()
+{
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("cat"), cat(), CatDescription);
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    f.store.writeInteger(QStringLiteral("Software\\Velmora v2\\Cat"), QStringLiteral("Без-простоя"), 42);
+    QSignalSpy periods(&f.assistant, &Assistant::idlePeriodChanged);
+    f.start();
+    QCOMPARE(periods.size(), 1);
+    f.clock->advance(1000);
+    f.assistant.switchTo(1); // the owl has no settings of its own yet
+    f.clock->advance(5000);
+    QCOMPARE(f.assistant.idlePeriod(), 42);
+    QCOMPARE(periods.size(), 1);
+    QCOMPARE(f.store.readInteger(OwlKey, QStringLiteral("Без-простоя")), std::optional<qint32>(42));
+}
+
+void BehaviourTest::periodFieldRules()
+{
+    QVERIFY(behaviour::IdleWatchdog::acceptsKey(u'7'));
+    QVERIFY(behaviour::IdleWatchdog::acceptsKey(QChar(8)));
+    QVERIFY(!behaviour::IdleWatchdog::acceptsKey(u'a'));
+    QVERIFY(!behaviour::IdleWatchdog::acceptsKey(u'-'));
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QString()), std::optional<int>(0));
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("042")), std::optional<int>(42));
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1x")), std::nullopt);
 }
 
 void BehaviourTest::descriptionCheck_data()

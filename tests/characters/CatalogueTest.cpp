@@ -17,12 +17,30 @@ using characters::Catalogue;
 
 namespace {
 
+QStringList column(const Catalogue& catalogue, QString characters::CatalogueEntry::*field)
+{
+    QStringList values;
+    for (const characters::CatalogueEntry& entry : catalogue)
+        values << entry.*field;
+    return values;
+}
+
+QStringList shownNames(const Catalogue& c)
+{
+    return column(c, &characters::CatalogueEntry::displayName);
+}
+QStringList characterNames(const Catalogue& c)
+{
+    return column(c, &characters::CatalogueEntry::characterName);
+}
+QStringList fileBases(const Catalogue& c)
+{
+    return column(c, &characters::CatalogueEntry::fileBase);
+}
+
 struct Fixture
 {
-    Fixture() : store(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg")))
-    {
-        state.ProgramFolder = env.programFolder();
-    }
+    Fixture() : store(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"))) {}
 
     QString path(const QString& fileName) const
     {
@@ -36,10 +54,13 @@ struct Fixture
         return testsupport::writeTestCharacter(path(fileName), recipe);
     }
 
-    Catalogue scan() { return characters::scanCharacterFiles(state, agent, store); }
+    characters::CatalogueScan scanWithProblems()
+    {
+        return characters::scanCharacterFiles(env.programFolder(), agent, store);
+    }
+    Catalogue scan() { return scanWithProblems().entries; }
 
     testsupport::IsolatedEnvironment env;
-    app::AssistantState state;
     agent::Agent agent{testsupport::quietEngine()};
     settings::SettingsStore store;
 };
@@ -58,8 +79,8 @@ private slots:
         for (const char* name :
              {"charlie.acs", "Alpha.acs", "bravo.acs", "alpha2.acs", "Delta.acs", "echo.acs"})
             QVERIFY(testsupport::writeBytes(f.path(QString::fromLatin1(name)), "x"));
-        // Not listed: hidden files and folders, folders named *.acs, other suffixes, and
-        // upper-case suffixes (every reader builds the path as base name + ".acs").
+        // Not listed: hidden files and folders, folders named *.acs, other suffixes. The
+        // suffix counts in any letter case; the file keeps its real name.
         QVERIFY(testsupport::writeBytes(f.path(QStringLiteral(".hidden.acs")), "x"));
         QVERIFY(QDir().mkdir(f.path(QStringLiteral("folder.acs"))));
         QVERIFY(QDir().mkdir(f.path(QStringLiteral(".hidden-folder.acs"))));
@@ -68,7 +89,7 @@ private slots:
         QVERIFY(testsupport::writeBytes(f.path(QStringLiteral("Alpha.txt")), "x"));
         QCOMPARE(characters::listCharacterFiles(f.env.programFolder()),
                  (QStringList{"Alpha.acs", "alpha2.acs", "bravo.acs", "charlie.acs", "Delta.acs",
-                              "echo.acs"}));
+                              "echo.acs", "LOUD.ACS"}));
     }
 
     void displayNames_data()
@@ -111,9 +132,9 @@ private slots:
         }
         const Catalogue catalogue = f.scan();
         QCOMPARE(catalogue.size(), 1);
-        QCOMPARE(catalogue.DisplayName, QStringList{displayName});
-        QCOMPARE(catalogue.CharacterName, QStringList{"Owl"});
-        QCOMPARE(catalogue.FileBase, QStringList{"owl"});
+        QCOMPARE(shownNames(catalogue), QStringList{displayName});
+        QCOMPARE(characterNames(catalogue), QStringList{"Owl"});
+        QCOMPARE(fileBases(catalogue), QStringList{"owl"});
     }
 
     void columnsFollowTheSortedFiles()
@@ -127,15 +148,13 @@ private slots:
         f.store.writeString(QStringLiteral("Software\\Velmora v2\\Twin"),
                             QStringLiteral("Имя-в-именительном"), QStringLiteral("Близнец"));
         const Catalogue catalogue = f.scan();
-        QCOMPARE(catalogue.FileBase, (QStringList{"One", "two", "Сова"}));
-        QCOMPARE(catalogue.CharacterName, (QStringList{"Twin", "Twin", "Owl"}));
-        QCOMPARE(catalogue.DisplayName, (QStringList{"Близнец", "Близнец", "Owl"}));
+        QCOMPARE(fileBases(catalogue), (QStringList{"One", "two", "Сова"}));
+        QCOMPARE(characterNames(catalogue), (QStringList{"Twin", "Twin", "Owl"}));
+        QCOMPARE(shownNames(catalogue), (QStringList{"Близнец", "Близнец", "Owl"}));
 
-        // The scan leaves the last character's objects behind, unloaded: the identifier is free.
-        QVERIFY(f.state.Character);
-        QVERIFY(f.state.LastRequest);
-        QVERIFY_THROWS_EXCEPTION(agent::AgentError, f.state.Character->Name());
-        QCOMPARE(characters::readCharacterName(f.state, f.agent, f.path(QStringLiteral("One.acs"))),
+        // The scan leaves no character loaded: the identifier is free.
+        QVERIFY(f.agent.Characters().ids().isEmpty());
+        QCOMPARE(characters::readCharacterName(f.agent, f.path(QStringLiteral("One.acs"))),
                  QStringLiteral("Twin"));
     }
 
@@ -145,30 +164,64 @@ private slots:
         QCOMPARE(f.scan().size(), 0);
     }
 
-    void errorsEndTheScan_data()
+    // A file that cannot be used is named once and left out; the others stay.
+    void unusableFilesAreLeftOut_data()
     {
-        QTest::addColumn<QString>("broken"); // the file named in the message
-        QTest::newRow("damaged character file") << "b.acs";
-        QTest::newRow("unreadable description") << "a.txt";
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("named"); // in the one problem; empty: no problem
+        QTest::newRow("damaged character file")
+            << "b.acs" << QStringList{"a", "c"} << "b.acs";
+        QTest::newRow("empty character file") << "b.acs" << QStringList{"a", "c"} << "b.acs";
+        QTest::newRow("a folder named like a description file is none")
+            << "a.txt" << QStringList{"a", "b", "c"} << "";
     }
 
-    void errorsEndTheScan()
+    void unusableFilesAreLeftOut()
     {
         QFETCH(QString, broken);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, named);
         Fixture f;
         QVERIFY(f.addCharacter(QStringLiteral("a.acs"), QStringLiteral("A")));
         QVERIFY(f.addCharacter(QStringLiteral("b.acs"), QStringLiteral("B")));
-        if (broken.endsWith(QStringLiteral(".acs")))
+        QVERIFY(f.addCharacter(QStringLiteral("c.acs"), QStringLiteral("C")));
+        if (QTest::currentDataTag() == QByteArrayView("empty character file"))
+            QVERIFY(testsupport::writeBytes(f.path(broken), ""));
+        else if (broken.endsWith(QStringLiteral(".acs")))
             QVERIFY(testsupport::writeBytes(f.path(broken), "not a character"));
         else
             QVERIFY(QDir().mkdir(f.path(broken)));
-        try {
-            f.scan();
-            QFAIL("the scan did not fail");
-        } catch (const std::runtime_error& e) {
-            const QString message = QString::fromUtf8(e.what());
-            QVERIFY2(message.contains(broken), qPrintable(message));
-        }
+        const characters::CatalogueScan scan = f.scanWithProblems();
+        QCOMPARE(fileBases(scan.entries), listed);
+        QCOMPARE(scan.problems.size(), named.isEmpty() ? 0 : 1);
+        if (!named.isEmpty())
+            QVERIFY2(scan.problems[0].contains(named), qPrintable(scan.problems[0]));
+        QVERIFY(f.agent.Characters().ids().isEmpty());
+    }
+
+    // The description file is found whatever the case of either suffix; the real names stay.
+    void suffixesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("upper-case character") << "OWL.ACS" << "OWL.txt";
+        QTest::newRow("mixed case both") << "Owl.Acs" << "Owl.TXT";
+        QTest::newRow("exact name preferred") << "owl.acs" << "owl.txt";
+    }
+
+    void suffixesInAnyCase()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, description);
+        Fixture f;
+        QVERIFY(f.addCharacter(character, QStringLiteral("Owl")));
+        QVERIFY(testsupport::writeBytes(f.path(description), "Сова|Сову\n"));
+        const Catalogue catalogue = f.scan();
+        QCOMPARE(catalogue.size(), 1);
+        QCOMPARE(catalogue[0].characterFile, f.path(character));
+        QCOMPARE(catalogue[0].descriptionFile(), f.path(description));
+        QCOMPARE(catalogue[0].displayName, QStringLiteral("Сова"));
     }
 };
 

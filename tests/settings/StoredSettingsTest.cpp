@@ -1,10 +1,7 @@
-// The settings operations: first run, the stored current character, the greeting, the start
-// at login, per-character names and idle period, and the character's position.
-#include "settings/Options.h"
-#include "support/QuietEngine.h"
+// What the program keeps between runs: first run, the stored current character, the
+// greeting, the start at login, per-character names and idle period, and the position.
+#include "settings/StoredSettings.h"
 
-#include "agent/Agent.h"
-#include "agent/EngineOptions.h"
 #include "support/TestCharacters.h"
 #include "support/TestSupport.h"
 
@@ -18,33 +15,12 @@ namespace {
 
 const QString Program = QStringLiteral("Software\\Velmora v2");
 const QString OwlKey = QStringLiteral("Software\\Velmora v2\\Owl");
-
-class FakeControls : public settings::OptionsControls
-{
-public:
-    bool autostartChecked() const override { return autostart; }
-    void setAutostartChecked(bool on) override { autostart = on; }
-    QString greetingText() const override { return greeting; }
-    void setGreetingText(const QString& text) override { greeting = text; }
-    void setPeriodText(const QString& text) override
-    {
-        periodText = text;
-        ++periodTextSets;
-    }
-    void selectCharacter(int index) override { selected = index; }
-    QSize screenSize() const override { return screen; }
-
-    bool autostart = false;
-    QString greeting = QStringLiteral("Greeting shown before");
-    QString periodText = QStringLiteral("7");
-    int periodTextSets = 0;
-    int selected = -1;
-    QSize screen{1920, 1080};
-};
+const QStringList CharacterNames = {QStringLiteral("Owl"), QStringLiteral("Dot"),
+                                    QStringLiteral("Dot")};
 
 } // namespace
 
-class OptionsTest : public QObject
+class StoredSettingsTest : public QObject
 {
     Q_OBJECT
 
@@ -52,17 +28,8 @@ class OptionsTest : public QObject
     {
         Fixture()
             : store(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"))),
-              autostart(env.configHome()),
-              options(state, catalogue, controls, store, autostart, executable)
+              autostart(env.configHome()), settings(store, autostart, executable)
         {
-            catalogue.DisplayName = {QStringLiteral("Сова"), QStringLiteral("Точка"),
-                                     QStringLiteral("Точка 2")};
-            catalogue.CharacterName = {QStringLiteral("Owl"), QStringLiteral("Dot"),
-                                       QStringLiteral("Dot")};
-            catalogue.FileBase = {QStringLiteral("owl"), QStringLiteral("dot"),
-                                  QStringLiteral("dot2")};
-            state.ProgramFolder = env.programFolder();
-            state.CurrentCharacter = QStringLiteral("Owl");
         }
 
         void writeSettings(const QByteArray& text)
@@ -71,51 +38,38 @@ class OptionsTest : public QObject
             QVERIFY(testsupport::writeBytes(store.filePath(), text));
         }
 
-        // Loads a small character so that positions can be set and read.
-        void loadCharacter()
-        {
-            const QString path = QDir(env.programFolder()).filePath(QStringLiteral("owl.acs"));
-            QVERIFY(testsupport::writeTestCharacter(path));
-            agent.SetConnected(true);
-            state.LastRequest = agent.Characters().Load(app::CharacterId, path);
-            state.Character = agent.Characters().Character(app::CharacterId);
-        }
-
         testsupport::IsolatedEnvironment env;
         const QString executable = QStringLiteral("/opt/Velmora 2/velmora");
-        app::AssistantState state;
-        characters::Catalogue catalogue;
-        FakeControls controls;
         settings::SettingsStore store;
         settings::Autostart autostart;
-        settings::Options options;
-        agent::Agent agent{testsupport::quietEngine()};
+        settings::StoredSettings settings;
     };
+
+    static settings::SavedSettings owlSettings(bool startAtLogin)
+    {
+        return {startAtLogin, QStringLiteral("Привет от %ИМЯ-В%"), QStringLiteral("Owl"),
+                {QStringLiteral("Сова"), QStringLiteral("Сову")}, 42};
+    }
 
 private slots:
     void firstRun()
     {
         Fixture f;
-        f.options.loadProgramSettings();
-        QCOMPARE(f.controls.autostart, false);
-        QCOMPARE(f.state.CurrentIndex, 0);
-        QCOMPARE(f.state.CurrentCharacter, QStringLiteral("Owl"));
-        QCOMPARE(f.controls.selected, 0);
-        QCOMPARE(f.controls.greeting, QStringLiteral("Greeting shown before"));
+        const settings::ProgramSettings loaded = f.settings.loadProgram(CharacterNames);
+        QCOMPARE(loaded.startAtLogin, false);
+        QCOMPARE(loaded.currentIndex, 0);
+        QVERIFY(!loaded.greeting);
+        QVERIFY(!f.settings.loadCharacter(QStringLiteral("Owl")));
+        QCOMPARE(f.settings.restoredPosition({1920, 1080}), QPoint(1720, 880));
         QVERIFY(!QFileInfo::exists(f.store.filePath())); // loading writes nothing
-
-        f.loadCharacter();
-        f.options.restorePosition();
-        QCOMPARE(f.state.Character->Left(), 1720);
-        QCOMPARE(f.state.Character->Top(), 880);
     }
 
-    void storedCurrentCharacter_data()
+    void loadProgram_data()
     {
         QTest::addColumn<QByteArray>("values");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("greeting");
-        const QString before = QStringLiteral("Greeting shown before");
+        const QString before; // none stored
         QTest::newRow("second entry") << QByteArray("\"Текущий-персонаж\"=\"Dot\"") << 2
                                       << before; // the last entry of that name
         QTest::newRow("file removed") << QByteArray("\"Текущий-персонаж\"=\"Gone\"") << 0 << before;
@@ -131,30 +85,22 @@ private slots:
             << QByteArray("\"Текст-приветствия\"=dword:00000001") << 0 << before;
     }
 
-    void storedCurrentCharacter()
+    void loadProgram()
     {
         QFETCH(QByteArray, values);
         QFETCH(int, index);
         QFETCH(QString, greeting);
         Fixture f;
         f.writeSettings("[Software\\Velmora v2]\n" + values + "\n");
-        f.options.loadProgramSettings();
-        QCOMPARE(f.state.CurrentIndex, index);
-        QCOMPARE(f.state.CurrentCharacter, f.catalogue.CharacterName[index]);
-        QCOMPARE(f.controls.selected, index);
-        QCOMPARE(f.controls.greeting, greeting);
+        const settings::ProgramSettings loaded = f.settings.loadProgram(CharacterNames);
+        QCOMPARE(loaded.currentIndex, index);
+        QCOMPARE(loaded.greeting.value_or(QString()), greeting);
     }
 
-    void saveOptions()
+    void save()
     {
         Fixture f;
-        f.state.NominativeName = QStringLiteral("Сова");
-        f.state.AccusativeName = QStringLiteral("Сову");
-        f.state.IdlePeriod = 42;
-        f.controls.greeting = QStringLiteral("Привет от %ИМЯ-В%");
-        f.controls.autostart = true;
-        f.options.save();
-
+        f.settings.save(owlSettings(true));
         QCOMPARE(f.store.readString(Program, QStringLiteral("Текст-приветствия")),
                  QStringLiteral("Привет от %ИМЯ-В%"));
         QCOMPARE(f.store.readString(Program, QStringLiteral("Текущий-персонаж")),
@@ -170,94 +116,81 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QVERIFY(entry.readAll().contains("\nExec=\"/opt/Velmora 2/velmora\"\n"));
 
-        f.controls.autostart = false;
-        f.options.save();
+        f.settings.save(owlSettings(false));
         QVERIFY(!QFileInfo::exists(f.autostart.entryPath()));
 
-        // The next start shows what was saved.
-        f.controls.greeting.clear();
-        f.options.loadProgramSettings();
-        QCOMPARE(f.controls.autostart, false);
-        QCOMPARE(f.controls.greeting, QStringLiteral("Привет от %ИМЯ-В%"));
+        // The next start reads what was saved.
+        const settings::ProgramSettings loaded = f.settings.loadProgram(CharacterNames);
+        QCOMPARE(loaded.startAtLogin, false);
+        QCOMPARE(loaded.greeting.value_or(QString()), QStringLiteral("Привет от %ИМЯ-В%"));
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QVERIFY(owl);
+        QCOMPARE(owl->names, (core::AssistantNames{QStringLiteral("Сова"), QStringLiteral("Сову")}));
+        QCOMPARE(owl->idlePeriod, std::optional<int>(42));
     }
 
-    void loadCharacterOptions_data()
+    void loadCharacter_data()
     {
         QTest::addColumn<QByteArray>("subkey"); // null: no subkey for the character
         QTest::addColumn<QString>("nominative");
         QTest::addColumn<QString>("accusative");
         QTest::addColumn<int>("period");
-        QTest::addColumn<QString>("periodText");
         const QByteArray names =
             "\"Имя-в-именительном\"=\"Сова\"\n\"Имя-в-винительном\"=\"Сову\"\n";
-        // A character seen for the first time keeps the period shown before.
+        // No subkey: no settings of its own (the period shown before stays, see the behaviour
+        // tests). A period of -1 below: none stored, which switches the watchdog off.
         QTest::newRow("no subkey") << QByteArray() << ""
-                                   << "" << 7 << "7";
+                                   << "" << -2;
         QTest::newRow("everything") << names + "\"Без-простоя\"=dword:0000001e"
                                     << "Сова"
-                                    << "Сову" << 30 << "30";
-        QTest::newRow("period 0 shows empty") << names + "\"Без-простоя\"=dword:00000000"
+                                    << "Сову" << 30;
+        QTest::newRow("period 0") << names + "\"Без-простоя\"=dword:00000000"
                                               << "Сова"
-                                              << "Сову" << 0 << "";
+                                              << "Сову" << 0;
         QTest::newRow("period 999") << QByteArray("\"Без-простоя\"=dword:000003e7") << ""
-                                    << "" << 999 << "999";
+                                    << "" << 999;
         QTest::newRow("no period") << names << "Сова"
-                                   << "Сову" << 0 << "";
+                                   << "Сову" << -1;
         QTest::newRow("empty subkey") << QByteArray("") << ""
-                                      << "" << 0 << "";
+                                      << "" << -1;
         QTest::newRow("only the accusative") << QByteArray("\"Имя-в-винительном\"=\"Сову\"") << ""
-                                             << "Сову" << 0 << "";
+                                             << "Сову" << -1;
         // Values that the period field could not hold, or of the wrong type, are missing.
         QTest::newRow("negative period") << QByteArray("\"Без-простоя\"=dword:fffffffb") << ""
-                                         << "" << 0 << "";
+                                         << "" << -1;
         QTest::newRow("period 1000") << QByteArray("\"Без-простоя\"=dword:000003e8") << ""
-                                     << "" << 0 << "";
+                                     << "" << -1;
         QTest::newRow("period as text") << QByteArray("\"Без-простоя\"=\"30\"") << ""
-                                        << "" << 0 << "";
+                                        << "" << -1;
         QTest::newRow("names as numbers") << QByteArray("\"Имя-в-именительном\"=dword:00000001\n"
                                                         "\"Имя-в-винительном\"=dword:00000002")
                                           << ""
-                                          << "" << 0 << "";
+                                          << "" << -1;
         QTest::newRow("damaged lines") << QByteArray("\"Имя-в-именительном\"=\"Сова\n"
                                                      "\"Без-простоя\"=dword:1e1e1e1e1e\n")
                                        << ""
-                                       << "" << 0 << "";
+                                       << "" << -1;
     }
 
-    void loadCharacterOptions()
+    void loadCharacter()
     {
         QFETCH(QByteArray, subkey);
         QFETCH(QString, nominative);
         QFETCH(QString, accusative);
-        QFETCH(int, period);
-        QFETCH(QString, periodText);
+        QFETCH(int, period); // -1: none stored; -2: no settings of its own at all
         Fixture f;
-        f.state.NominativeName = f.state.AccusativeName = QStringLiteral("Прежний");
-        f.state.IdlePeriod = 7;
         QByteArray file = "[Software\\Velmora v2]\n\"Текущий-персонаж\"=\"Owl\"\n";
         if (!subkey.isNull())
             file += "[Software\\Velmora v2\\Owl]\n" + subkey + "\n";
         f.writeSettings(file);
 
-        f.options.loadCharacterSettings();
-        QCOMPARE(f.state.NominativeName, nominative);
-        QCOMPARE(f.state.AccusativeName, accusative);
-        QCOMPARE(f.state.IdlePeriod, period);
-        QCOMPARE(f.controls.periodText, periodText);
-        QCOMPARE(f.controls.periodTextSets, subkey.isNull() ? 0 : 1);
-    }
-
-    void newCharacterInheritsThePeriod()
-    {
-        Fixture f;
-        f.state.CurrentCharacter = QStringLiteral("Dot");
-        f.state.IdlePeriod = 42;
-        f.options.loadCharacterSettings();
-        QCOMPARE(f.state.IdlePeriod, 42);
-        f.options.save();
-        QCOMPARE(
-            f.store.readInteger(Program + QStringLiteral("\\Dot"), QStringLiteral("Без-простоя")),
-            42);
+        const auto loaded = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QCOMPARE(loaded.has_value(), period != -2);
+        if (!loaded)
+            return;
+        QCOMPARE(loaded->names.nominative, nominative);
+        QCOMPARE(loaded->names.accusative, accusative);
+        QCOMPARE(loaded->idlePeriod.value_or(-1), period);
     }
 
     void savePosition_data()
@@ -275,10 +208,7 @@ private slots:
         QFETCH(int, left);
         QFETCH(int, top);
         Fixture f;
-        f.loadCharacter();
-        f.state.Character->SetLeft(static_cast<int16_t>(left));
-        f.state.Character->SetTop(static_cast<int16_t>(top));
-        f.options.savePosition();
+        f.settings.savePosition(static_cast<int16_t>(left), static_cast<int16_t>(top));
         QCOMPARE(f.store.readInteger(Program, QStringLiteral("X")), left);
         QCOMPARE(f.store.readInteger(Program, QStringLiteral("Y")), top);
     }
@@ -323,13 +253,9 @@ private slots:
         Fixture f;
         if (!values.isNull())
             f.writeSettings("[Software\\Velmora v2]\n" + values + "\n");
-        f.controls.screen = screen;
-        f.loadCharacter();
-        f.options.restorePosition();
-        QCOMPARE(int(f.state.Character->Left()), left);
-        QCOMPARE(int(f.state.Character->Top()), top);
+        QCOMPARE(f.settings.restoredPosition(screen), QPoint(left, top));
     }
 };
 
-QTEST_MAIN(OptionsTest)
-#include "OptionsTest.moc"
+QTEST_GUILESS_MAIN(StoredSettingsTest)
+#include "StoredSettingsTest.moc"

@@ -1,0 +1,410 @@
+#include "behaviour/Assistant.h"
+
+#include "behaviour/CommandMenu.h"
+#include "core/ErrorGuard.h"
+
+#include <QRandomGenerator>
+
+#include <optional>
+#include <stdexcept>
+
+namespace behaviour {
+
+namespace {
+
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+Assistant::Assistant(const Services& services, QObject* parent)
+    : QObject(parent), m_agent(services.agent), m_clock(services.clock),
+      m_settings(services.settings), m_window(services.window), m_coin(services.coin),
+      m_character(services.agent), m_scripts(m_character, services.clock),
+      m_watchdog(services.clock, [this] { playRestAnimation(); }), m_departure(services.clock)
+{
+    if (!m_coin)
+        m_coin = [] { return static_cast<int>(QRandomGenerator::global()->bounded(2)); };
+    connect(&m_agent, &agent::Agent::Hide, this,
+            [this](const QString&, agent::HideCause cause) { onCharacterHidden(cause); });
+}
+
+Assistant::~Assistant() = default;
+
+QString Assistant::currentCharacterName() const
+{
+    return m_current >= 0 && m_current < m_catalogue.size() ? m_catalogue[m_current].characterName
+                                                             : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void Assistant::start(const QString& programFolder)
+{
+    const characters::CatalogueScan scan =
+        characters::scanCharacterFiles(programFolder, m_agent, m_settings.store());
+    for (const QString& problem : scan.problems)
+        m_told.insert(problem);
+    if (!scan.problems.isEmpty())
+        core::reportError(scan.problems.join(u'\n'));
+    m_catalogue = scan.entries;
+    QStringList displayNames;
+    QStringList characterNames;
+    for (const characters::CatalogueEntry& entry : m_catalogue) {
+        displayNames << entry.displayName;
+        characterNames << entry.characterName;
+    }
+    emit catalogueChanged(displayNames);
+    if (m_catalogue.isEmpty()) {
+        m_transition = Transition::Finished;
+        core::reportError(QStringLiteral("Файлы помощников не найдены в папке с программой!"),
+                          [this] { emit finished(); });
+        return;
+    }
+
+    const settings::ProgramSettings stored = m_settings.loadProgram(characterNames);
+    m_startAtLogin = stored.startAtLogin;
+    emit startAtLoginChanged(m_startAtLogin);
+    m_current = stored.currentIndex;
+    if (stored.greeting) {
+        m_greeting = *stored.greeting;
+        emit greetingChanged(m_greeting);
+    }
+    emit currentChanged(m_current);
+
+    try {
+        loadCurrent();
+    } catch (const std::exception& e) {
+        // Start-up ends here: the window stays up and usable, and closing it ends the program.
+        core::reportError(messageOf(e));
+        return;
+    }
+    m_startupTick = m_clock.schedule(StartupMs, [this] { endStartup(); });
+}
+
+void Assistant::endStartup()
+{
+    m_startupEnded = true;
+    m_watchdog.setCounting(true);
+    emit stateEntered(QStringLiteral("started"));
+    emit startupFinished();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading a character
+
+void Assistant::loadCurrent()
+{
+    try {
+        loadCurrentCharacter();
+    } catch (...) {
+        m_scripts.cancel();
+        m_character.unload();
+        throw;
+    }
+}
+
+std::optional<QString> Assistant::readDescription(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    try {
+        return characters::readDescription(path);
+    } catch (const std::exception& e) {
+        // The character comes without it; the user learns why, once.
+        if (const QString message = messageOf(e); !m_told.contains(message)) {
+            m_told.insert(message);
+            core::reportError(message);
+        }
+        return std::nullopt;
+    }
+}
+
+void Assistant::loadCurrentCharacter()
+{
+    const characters::CatalogueEntry& entry = m_catalogue[m_current];
+    m_character.load(entry.characterFile);
+
+    m_names = {};
+    if (const auto stored = m_settings.loadCharacter(entry.characterName)) {
+        m_names = stored->names;
+        const int period = stored->idlePeriod.value_or(0);
+        if (period != m_watchdog.period()) {
+            m_watchdog.setPeriod(period);
+            emit idlePeriodChanged(period);
+        }
+    }
+    // A character seen for the first time keeps the period shown before; the save below
+    // stores it for this character.
+
+    const std::optional<QString> description = readDescription(entry.descriptionFile());
+    if (core::isBlank(m_names.nominative) || core::isBlank(m_names.accusative)) {
+        // Both names are replaced, also one that the settings had supplied.
+        if (description) {
+            const QString line = characters::firstLineOf(*description);
+            m_names = {characters::Head(line), characters::Tail(line)};
+        }
+        if (core::isBlank(m_names.nominative) || !description)
+            m_names.nominative = entry.characterName;
+        if (core::isBlank(m_names.accusative) || !description)
+            m_names.accusative = entry.characterName;
+    }
+
+    save();
+    const QPoint position = m_settings.restoredPosition(m_window.screenSize());
+    agent::Character& character = m_character.character();
+    character.SetLeft(static_cast<int16_t>(position.x()));
+    character.SetTop(static_cast<int16_t>(position.y()));
+    m_description = description ? characters::splitLines(*description) : QStringList();
+    updateCaptions();
+
+    m_character.remember(character.Show(true));
+    if (!core::isBlank(m_animations.show))
+        m_character.play(m_animations.show);
+    else
+        character.Show(false);
+    greet(description.has_value());
+}
+
+void Assistant::updateCaptions()
+{
+    if (m_character.loaded())
+        m_animations =
+            rebuildCommandMenu(m_character.character().Commands(), m_description, m_names);
+    emit namesChanged(m_current, m_names);
+}
+
+void Assistant::greet(bool hasDescription)
+{
+    const QString descriptionName =
+        u'"' + m_catalogue[m_current].fileBase + QStringLiteral(".txt") + u'"';
+    if (!hasDescription) {
+        m_character.speak(QStringLiteral("Рекомендую создать для меня файл ") + descriptionName +
+                          QStringLiteral(" с описанием команд!"));
+    } else if (m_character.character().Commands().Count() == 0) {
+        m_character.speak(QStringLiteral("Рекомендую добавить для меня команды в файл ") +
+                          descriptionName + u'!');
+    } else if (const QString greeting = core::substituteNames(m_greeting, m_names);
+               !core::isBlank(greeting)) {
+        m_character.speak(greeting);
+    }
+}
+
+void Assistant::save()
+{
+    if (m_current < 0)
+        return;
+    try {
+        m_settings.save({m_startAtLogin, m_greeting, currentCharacterName(), m_names,
+                         m_watchdog.period()});
+        m_saveFailed = false;
+    } catch (const std::exception& e) {
+        // Said once: every keystroke in the greeting would say it again.
+        if (!m_saveFailed)
+            core::reportError(messageOf(e));
+        m_saveFailed = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the user asks for
+
+void Assistant::rename(const core::AssistantNames& names)
+{
+    m_names = names;
+    if (m_character.loaded()) {
+        const QString remark = m_coin() == 0
+                                   ? QStringLiteral("Я тоже хочу тебя переименовать!")
+                                   : QStringLiteral("А почему ") + m_names.nominative + u'?';
+        core::guarded([&] { m_character.speak(remark); });
+    }
+    keepNames();
+}
+
+void Assistant::keepNames()
+{
+    // Saved and shown again after a rename and after a cancel alike; the menu's captions are
+    // rebuilt from the description file as it is now.
+    save();
+    if (m_current >= 0) {
+        const auto description = readDescription(m_catalogue[m_current].descriptionFile());
+        m_description = description ? characters::splitLines(*description) : QStringList();
+    }
+    updateCaptions();
+}
+
+void Assistant::setIdlePeriod(int seconds)
+{
+    m_watchdog.setPeriod(seconds);
+    save(); // at once, also before start-up has ended
+}
+
+void Assistant::setGreeting(const QString& text)
+{
+    m_greeting = text;
+    if (m_startupEnded)
+        save();
+}
+
+void Assistant::setStartAtLogin(bool on)
+{
+    m_startAtLogin = on;
+    if (m_startupEnded)
+        save();
+}
+
+void Assistant::runCommand(const QString& script)
+{
+    if (m_transition != Transition::None || !m_character.loaded())
+        return;
+    m_scripts.run(script, m_animations.rest);
+}
+
+void Assistant::savePosition()
+{
+    if (!m_character.loaded())
+        return;
+    try {
+        m_settings.savePosition(m_character.character().Left(), m_character.character().Top());
+    } catch (const std::exception& e) {
+        if (!m_saveFailed)
+            core::reportError(messageOf(e));
+        m_saveFailed = true;
+    }
+}
+
+void Assistant::playRestAnimation()
+{
+    // Never a character that is not loaded (a failed switch, a departure under way).
+    if (m_transition != Transition::None || !m_character.loaded() ||
+        core::isBlank(m_animations.rest))
+        return;
+    core::guarded([&] { m_character.play(m_animations.rest); });
+}
+
+void Assistant::onCharacterHidden(agent::HideCause)
+{
+    // The departing character's own hide during a switch or a close changes nothing.
+    if (m_transition == Transition::None)
+        dismiss();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switching
+
+void Assistant::switchTo(int index)
+{
+    if (index == m_current || index < 0 || index >= m_catalogue.size() ||
+        m_transition != Transition::None)
+        return;
+    m_transition = Transition::Switching;
+    m_switchTarget = index;
+    m_closeAsked = false;
+    emit stateEntered(QStringLiteral("switching"));
+    m_window.setInputEnabled(false);
+    m_window.fadeOut([this] { afterSwitchFadeOut(); });
+}
+
+void Assistant::afterSwitchFadeOut()
+{
+    if (m_closeAsked) {
+        depart([this] { finish(); });
+        return;
+    }
+    depart([this] { afterSwitchDeparture(); });
+}
+
+void Assistant::afterSwitchDeparture()
+{
+    if (m_closeAsked) {
+        finish(); // no other character comes once the program is closing
+        return;
+    }
+    const int previous = m_current;
+    m_current = m_switchTarget;
+    try {
+        loadCurrent();
+    } catch (const std::exception& e) {
+        core::reportError(messageOf(e));
+        // Back to the character that was there, or to none if that fails too.
+        m_current = previous;
+        if (previous >= 0) {
+            try {
+                loadCurrent();
+            } catch (const std::exception& again) {
+                core::reportError(messageOf(again));
+                m_current = -1;
+            }
+        }
+    }
+    emit currentChanged(m_current);
+    m_window.fadeIn([this] { afterSwitchFadeIn(); });
+}
+
+void Assistant::afterSwitchFadeIn()
+{
+    m_window.setInputEnabled(true);
+    m_transition = Transition::None;
+    emit stateEntered(QStringLiteral("running"));
+    if (m_closeAsked)
+        beginClosing();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void Assistant::dismiss()
+{
+    switch (m_transition) {
+    case Transition::None:
+        beginClosing();
+        return;
+    case Transition::Switching:
+        m_closeAsked = true; // taken up after the step under way
+        return;
+    case Transition::Closing:
+    case Transition::Finished:
+        return;
+    }
+}
+
+void Assistant::beginClosing()
+{
+    m_transition = Transition::Closing;
+    emit stateEntered(QStringLiteral("closing"));
+    m_startupTick.cancel();
+    m_watchdog.setCounting(false);
+    m_window.fadeOut([this] { depart([this] { finish(); }); });
+}
+
+void Assistant::depart(std::function<void()> then)
+{
+    m_scripts.cancel();
+    if (!m_character.loaded()) {
+        m_character.unload();
+        then();
+        return;
+    }
+    emit stateEntered(QStringLiteral("departing"));
+    try {
+        m_departure.start(m_character, m_animations.hide, then);
+    } catch (const std::exception& e) {
+        // The departure animation cannot be played: the character goes at once.
+        core::reportError(messageOf(e));
+        m_character.unload();
+        then();
+    }
+}
+
+void Assistant::finish()
+{
+    m_transition = Transition::Finished;
+    m_watchdog.setCounting(false);
+    emit stateEntered(QStringLiteral("finished"));
+    emit finished();
+}
+
+} // namespace behaviour

@@ -1,0 +1,159 @@
+#pragma once
+// The assistant's life in one place: which character is current, its names and animations,
+// the idle period, the greeting, the start at login and the last request are held here and
+// nowhere else. The windows and the tray call its intent methods and follow its signals; the
+// settings are read into it and written from it.
+//
+// What takes time is a state advanced by the clock, the engine's signals and the window's
+// fades, never a nested event loop:
+//
+//   starting ── first tick (500 ms) ──▶ started
+//   switching:  fade out ▶ departure ▶ load (the previous one back if that fails) ▶ fade in
+//   closing:    fade out ▶ departure ▶ finished()
+//
+// A close asked for during a switch waits for the step under way and then closes instead of
+// bringing the next character; a switch asked for during a switch or a close is ignored.
+
+#include "agent/Agent.h"
+#include "agent/Clock.h"
+#include "behaviour/ActiveCharacter.h"
+#include "behaviour/Departure.h"
+#include "behaviour/IdleWatchdog.h"
+#include "behaviour/ScriptRunner.h"
+#include "behaviour/WindowHost.h"
+#include "characters/Catalogue.h"
+#include "characters/DescriptionFile.h"
+#include "core/Names.h"
+#include "settings/StoredSettings.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace behaviour {
+
+class Assistant : public QObject
+{
+    Q_OBJECT
+public:
+    // How long the settings window stays up at start-up before it goes to the tray.
+    static constexpr int StartupMs = 500;
+
+    enum class Transition
+    {
+        None,
+        Switching,
+        Closing,
+        Finished,
+    };
+
+    struct Services
+    {
+        agent::Agent& agent;
+        agent::Clock& clock;
+        settings::StoredSettings& settings;
+        WindowHost& window;
+        std::function<int()> coin; // 0 or 1, for the rename remark; empty: random
+    };
+
+    Assistant(const Services& services, QObject* parent = nullptr);
+    ~Assistant() override;
+
+    // Start-up: finds the characters in `programFolder`, restores the settings and brings the
+    // current character. Without any usable character the user is told so, and finished()
+    // follows once the message is closed.
+    void start(const QString& programFolder);
+
+    // What the user asks for.
+    void switchTo(int index);
+    void rename(const core::AssistantNames& names); // the character answers with a remark
+    void keepNames();                                // the rename dialog was cancelled
+    void setIdlePeriod(int seconds);
+    void setGreeting(const QString& text);
+    void setStartAtLogin(bool on);
+    void runCommand(const QString& script);
+    void savePosition(); // the character was dragged
+    // The dismiss button, the tray's last item, the session's end, the character sent away.
+    void dismiss();
+
+    // What it holds.
+    const characters::Catalogue& catalogue() const { return m_catalogue; }
+    int currentIndex() const { return m_current; }
+    QString currentCharacterName() const;
+    const core::AssistantNames& names() const { return m_names; }
+    const characters::AnimationNames& animations() const { return m_animations; }
+    int idlePeriod() const { return m_watchdog.period(); }
+    int idleCounter() const { return m_watchdog.counter(); }
+    const QString& greeting() const { return m_greeting; }
+    bool startAtLogin() const { return m_startAtLogin; }
+    bool startupEnded() const { return m_startupEnded; }
+    Transition transition() const { return m_transition; }
+    bool hasCharacter() const { return m_character.loaded(); }
+    const agent::CharacterPtr& character() const { return m_character.pointer(); }
+    const agent::RequestPtr& lastRequest() const { return m_character.lastRequest(); }
+
+signals:
+    void catalogueChanged(const QStringList& displayNames);
+    // The chooser's selection (-1: no character is current).
+    void currentChanged(int index);
+    // The current character's names, for the chooser item, the buttons and the tray.
+    void namesChanged(int index, const core::AssistantNames& names);
+    // Values read from the settings (not echoed back for the user's own edits).
+    void idlePeriodChanged(int seconds);
+    void greetingChanged(const QString& text);
+    void startAtLoginChanged(bool on);
+    void startupFinished(); // the first tick: the window goes to the tray
+    void stateEntered(const QString& name); // switching, departing, closing …, for the trace
+    void finished();                         // the program may end
+
+private:
+    void endStartup();
+    void onCharacterHidden(agent::HideCause cause);
+    void playRestAnimation();
+
+    // Loads the current entry, settles its names, saves, places it, builds its menu, shows it
+    // and lets it speak. Throws when it cannot be loaded; the character is then unloaded.
+    void loadCurrent();
+    void loadCurrentCharacter();
+    std::optional<QString> readDescription(const QString& path);
+    void updateCaptions();
+    void greet(bool hasDescription);
+    void save();
+
+    void afterSwitchFadeOut();
+    void afterSwitchDeparture();
+    void afterSwitchFadeIn();
+    void beginClosing();
+    void depart(std::function<void()> then);
+    void finish();
+
+    agent::Agent& m_agent;
+    agent::Clock& m_clock;
+    settings::StoredSettings& m_settings;
+    WindowHost& m_window;
+    std::function<int()> m_coin;
+
+    characters::Catalogue m_catalogue;
+    int m_current = -1;
+    core::AssistantNames m_names;
+    characters::AnimationNames m_animations;
+    QStringList m_description; // the current character's description file, as lines
+    QString m_greeting;
+    bool m_startAtLogin = false;
+    bool m_startupEnded = false;
+    bool m_saveFailed = false; // told once, until a save works again
+    QSet<QString> m_told;      // problems with files, each told once
+    Transition m_transition = Transition::None;
+    bool m_closeAsked = false; // during a switch
+    int m_switchTarget = -1;
+
+    ActiveCharacter m_character;
+    ScriptRunner m_scripts;
+    IdleWatchdog m_watchdog;
+    Departure m_departure;
+    agent::ScheduledCall m_startupTick;
+};
+
+} // namespace behaviour

@@ -1,0 +1,81 @@
+#include "behaviour/ScriptRunner.h"
+
+#include "core/Names.h"
+
+#include <stdexcept>
+
+namespace behaviour {
+
+namespace {
+
+// A script with an empty token: two "+" in a row, or a "+" at either end.
+class MalformedScript : public std::runtime_error
+{
+public:
+    MalformedScript() : std::runtime_error("malformed command script") {}
+};
+
+} // namespace
+
+ScriptRunner::ScriptRunner(ActiveCharacter& character, agent::Clock& clock)
+    : m_character(character), m_clock(clock)
+{
+}
+
+void ScriptRunner::run(const QString& script, const QString& restAnimation)
+{
+    m_pending.cancel();
+    try {
+        m_character.stopLastRequest();
+    } catch (const std::exception&) {
+        sayFailure(script);
+        return;
+    }
+    runTokens(script, parseScript(script), 0, restAnimation);
+}
+
+void ScriptRunner::runTokens(const QString& script, const QList<ScriptToken>& tokens,
+                             qsizetype from, const QString& restAnimation)
+{
+    using Kind = ScriptToken::Kind;
+    try {
+        for (qsizetype i = from; i < tokens.size(); ++i) {
+            const ScriptToken& token = tokens[i];
+            switch (token.kind) {
+            case Kind::Empty:
+                throw MalformedScript();
+            case Kind::Animation:
+                m_character.play(token.text);
+                break;
+            case Kind::Stop:
+                m_character.stopLastRequest();
+                break;
+            case Kind::Rest:
+                if (!core::isBlank(restAnimation))
+                    m_character.play(restAnimation);
+                break;
+            case Kind::Wait:
+                m_pending = m_clock.schedule(token.waitMs, [this, script, tokens, i, restAnimation] {
+                    runTokens(script, tokens, i + 1, restAnimation);
+                });
+                return;
+            case Kind::Ignored:
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        sayFailure(script);
+    }
+}
+
+void ScriptRunner::sayFailure(const QString& script)
+{
+    try {
+        m_character.speak(QStringLiteral("Мне не удалось выполнить \"") + script +
+                          QStringLiteral("\"!"));
+    } catch (const std::exception&) {
+        // The character is gone (unloaded meanwhile): there is nobody left to say it.
+    }
+}
+
+} // namespace behaviour

@@ -1,0 +1,95 @@
+#include "settings/StoredSettings.h"
+
+#include "settings/SettingsSchema.h"
+
+#include <cstdint>
+
+namespace settings {
+
+namespace {
+
+// A character placed this far from the screen's right and bottom edges; a stored position
+// closer than RestoreLimit to them is pulled back there.
+constexpr int DefaultInset = 200;
+constexpr int RestoreLimit = 100;
+
+} // namespace
+
+StoredSettings::StoredSettings(SettingsStore& store, Autostart& autostart,
+                               QString executablePath)
+    : m_store(store), m_autostart(autostart), m_executablePath(std::move(executablePath))
+{
+}
+
+ProgramSettings StoredSettings::loadProgram(const QStringList& characterNames) const
+{
+    ProgramSettings result;
+    result.startAtLogin = m_autostart.isEnabled();
+    if (!m_store.keyExists(schema::ProgramKey))
+        return result;
+    if (const auto current = schema::read(m_store, schema::ProgramKey, schema::CurrentCharacter)) {
+        const auto index = characterNames.lastIndexOf(*current);
+        if (index >= 0)
+            result.currentIndex = static_cast<int>(index);
+    }
+    result.greeting = schema::read(m_store, schema::ProgramKey, schema::GreetingText);
+    return result;
+}
+
+std::optional<CharacterSettings> StoredSettings::loadCharacter(const QString& characterName) const
+{
+    const QString key = schema::characterKey(characterName);
+    if (!m_store.keyExists(key))
+        return std::nullopt;
+    CharacterSettings result;
+    result.names.nominative = schema::read(m_store, key, schema::NominativeName).value_or(QString());
+    result.names.accusative = schema::read(m_store, key, schema::AccusativeName).value_or(QString());
+    // A period outside 0..999 (a hand-edited file) counts as missing: the watchdog is off.
+    result.idlePeriod = schema::read(m_store, key, schema::IdlePeriod);
+    return result;
+}
+
+void StoredSettings::save(const SavedSettings& settings)
+{
+    if (settings.startAtLogin)
+        m_autostart.enable(m_executablePath);
+    else
+        m_autostart.disable();
+
+    schema::write(m_store, schema::ProgramKey, schema::GreetingText, settings.greeting);
+    schema::write(m_store, schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter);
+
+    const QString key = schema::characterKey(settings.currentCharacter);
+    schema::write(m_store, key, schema::NominativeName, settings.names.nominative);
+    schema::write(m_store, key, schema::AccusativeName, settings.names.accusative);
+    schema::write(m_store, key, schema::IdlePeriod, settings.idlePeriod);
+}
+
+void StoredSettings::savePosition(int16_t left, int16_t top)
+{
+    schema::write(m_store, schema::ProgramKey, schema::PositionX, qint32{left});
+    schema::write(m_store, schema::ProgramKey, schema::PositionY, qint32{top});
+}
+
+QPoint StoredSettings::restoredPosition(QSize screen) const
+{
+    const auto defaultLeft = static_cast<int16_t>(screen.width() - DefaultInset);
+    const auto defaultTop = static_cast<int16_t>(screen.height() - DefaultInset);
+    const auto x = m_store.keyExists(schema::ProgramKey)
+                       ? schema::read(m_store, schema::ProgramKey, schema::PositionX)
+                       : std::nullopt;
+    const auto y = x ? schema::read(m_store, schema::ProgramKey, schema::PositionY) : std::nullopt;
+    if (!x || !y)
+        return {defaultLeft, defaultTop};
+    // Wider stored values are cut to 16 bits. Only the right and bottom edges are guarded;
+    // small and negative positions stay.
+    int left = static_cast<int16_t>(*x);
+    int top = static_cast<int16_t>(*y);
+    if (left >= screen.width() - RestoreLimit)
+        left = defaultLeft;
+    if (top >= screen.height() - RestoreLimit)
+        top = defaultTop;
+    return {left, top};
+}
+
+} // namespace settings

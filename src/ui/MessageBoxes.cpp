@@ -1,0 +1,67 @@
+#include "ui/MessageBoxes.h"
+
+#include "core/Names.h"
+
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace ui {
+
+MessageBoxes::MessageBoxes(QObject* parent) : QObject(parent) {}
+
+MessageBoxes::~MessageBoxes()
+{
+    delete m_box; // a box still open when the program ends
+}
+
+void MessageBoxes::show(const QString& message, std::function<void()> afterClose)
+{
+    const auto same = [&](const Message& m) { return m.text == message && !m.afterClose; };
+    if (!afterClose && ((m_box && same(m_current)) ||
+                        std::any_of(m_waiting.begin(), m_waiting.end(), same)))
+        return; // an error that repeats is said once
+    m_waiting.append({message, std::move(afterClose)});
+    if (!m_box)
+        showNext();
+}
+
+void MessageBoxes::showNext()
+{
+    if (m_waiting.isEmpty())
+        return;
+    m_current = m_waiting.takeFirst();
+    m_box = new QMessageBox(QMessageBox::Critical, core::ApplicationTitle, m_current.text,
+                            QMessageBox::Ok);
+    m_box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_box, &QMessageBox::finished, this, &MessageBoxes::onClosed);
+    m_box->open();
+}
+
+void MessageBoxes::onClosed()
+{
+    m_box = nullptr;
+    if (auto after = std::exchange(m_current.afterClose, {}))
+        after();
+    showNext();
+}
+
+void MessageBoxes::closeAll()
+{
+    QList<std::function<void()>> after;
+    if (m_box) {
+        disconnect(m_box, nullptr, this, nullptr);
+        m_box->close();
+        m_box = nullptr;
+        after.append(std::exchange(m_current.afterClose, {}));
+    }
+    for (Message& waiting : m_waiting)
+        after.append(std::move(waiting.afterClose));
+    m_waiting.clear();
+    for (const auto& run : after) {
+        if (run)
+            run();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,42 @@
+#pragma once
+// Error messages for the user: one box at a time, opened without a nested event loop. A
+// message that comes while a box is open waits its turn (the same text only once); what must
+// happen after a message runs when its box is closed.
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace ui {
+
+class MessageBoxes : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MessageBoxes(QObject* parent = nullptr);
+    ~MessageBoxes() override;
+
+    void show(const QString& message, std::function<void()> afterClose = {});
+    // The session ends: every box goes, and what was to follow each of them runs.
+    void closeAll();
+    bool showing() const { return m_box != nullptr; }
+
+private:
+    struct Message
+    {
+        QString text;
+        std::function<void()> afterClose;
+    };
+    void showNext();
+    void onClosed();
+
+    QList<Message> m_waiting;
+    Message m_current;
+    QPointer<QMessageBox> m_box;
+};
+
+} // namespace ui
