@@ -29,6 +29,14 @@ Assistant::Assistant(const Services& services, QObject* parent)
         m_coin = [] { return static_cast<int>(QRandomGenerator::global()->bounded(2)); };
     connect(&m_agent, &agent::Agent::Hide, this,
             [this](const QString&, agent::HideCause cause) { onCharacterHidden(cause); });
+    // The engine has switched them already; they are kept for the next start.
+    connect(&m_agent, &agent::Agent::AudioSwitched, this, [this](bool speech, bool effects) {
+        try {
+            m_settings.saveSound({speech, effects});
+        } catch (const std::exception& e) {
+            tellSaveFailure(messageOf(e));
+        }
+    });
 }
 
 Assistant::~Assistant() = default;
@@ -44,6 +52,10 @@ QString Assistant::currentCharacterName() const
 
 void Assistant::start(const QString& programFolder)
 {
+    const settings::SoundSettings sound = m_settings.loadSound();
+    m_agent.SetSpeechAloud(sound.speechAloud);
+    m_agent.SetSoundEffects(sound.soundEffects);
+
     const characters::CatalogueScan scan =
         characters::scanCharacterFiles(programFolder, m_agent, m_settings.store());
     for (const QString& problem : scan.problems)
@@ -202,11 +214,16 @@ void Assistant::save()
                          m_watchdog.period()});
         m_saveFailed = false;
     } catch (const std::exception& e) {
-        // Said once: every keystroke in the greeting would say it again.
-        if (!m_saveFailed)
-            core::reportError(messageOf(e));
-        m_saveFailed = true;
+        tellSaveFailure(messageOf(e));
     }
+}
+
+void Assistant::tellSaveFailure(const QString& message)
+{
+    // Said once: every keystroke in the greeting would say it again.
+    if (!m_saveFailed)
+        core::reportError(message);
+    m_saveFailed = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,9 +287,7 @@ void Assistant::savePosition()
     try {
         m_settings.savePosition(m_character.character().Left(), m_character.character().Top());
     } catch (const std::exception& e) {
-        if (!m_saveFailed)
-            core::reportError(messageOf(e));
-        m_saveFailed = true;
+        tellSaveFailure(messageOf(e));
     }
 }
 

@@ -121,6 +121,7 @@ private:
     void updateCaptions();
     void greet(bool hasDescription);
     void save();
+    void tellSaveFailure(const QString& message);
 
     void afterSwitchFadeOut();
     void afterSwitchDeparture();

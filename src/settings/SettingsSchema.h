@@ -2,14 +2,15 @@
 // Every stored setting in one place: its key, value name, type and accepted range, read and
 // written only through the typed functions below.
 //
-//   key                               value name            type     accepted     when missing
-//   Software\Velmora v2               Текущий-персонаж      string                first character
-//   Software\Velmora v2               Текст-приветствия     string                greeting kept
-//   Software\Velmora v2               X, Y                  integer  any          screen − 200
-//   Software\Velmora v2\<character>   Имя-в-именительном    string                from the
-//   description Software\Velmora v2\<character>   Имя-в-винительном     string                from
-//   the description Software\Velmora v2\<character>   Без-простоя           integer  0 … 999      0
-//   (off)
+//   key                               value name           type     accepted  when missing
+//   Software\Velmora v2               Текущий-персонаж     string             first character
+//   Software\Velmora v2               Текст-приветствия    string             greeting kept
+//   Software\Velmora v2               X, Y                 integer  any       screen − 200
+//   Software\Velmora v2\<character>   Имя-в-именительном   string             from the description
+//   Software\Velmora v2\<character>   Имя-в-винительном    string             from the description
+//   Software\Velmora v2\<character>   Без-простоя          integer  0 … 999   0 (off)
+//   Software\Velmora\Звук             Озвучивать-речь      integer  0, 1      1 (on)
+//   Software\Velmora\Звук             Звуковые-эффекты     integer  0, 1      1 (on)
 //
 // A value of the wrong type, or an integer outside its accepted range (a hand-edited file),
 // reads as missing. The start at login is not in the store: it is the autostart entry.
@@ -56,6 +57,12 @@ inline constexpr StringSetting NominativeName{u"Имя-в-именительно
 inline constexpr StringSetting AccusativeName{u"Имя-в-винительном"};
 // Seconds; the period field takes at most three digits.
 inline constexpr IntegerSetting IdlePeriod{u"Без-простоя", 0, 999, 0};
+
+// Speech aloud and frame sounds, switched in the character's menu: a key of their own, outside
+// ProgramKey, so that no character's name can clash with it. 1 on, 0 off; missing means on.
+inline const QString SoundKey = QStringLiteral("Software\\Velmora\\Звук");
+inline constexpr IntegerSetting SpeechAloud{u"Озвучивать-речь", 0, 1, 1};
+inline constexpr IntegerSetting SoundEffects{u"Звуковые-эффекты", 0, 1, 1};
 
 inline std::optional<QString> read(const SettingsStore& store, const QString& key,
                                    StringSetting setting)

@@ -65,6 +65,20 @@ void StoredSettings::save(const SavedSettings& settings)
     schema::write(m_store, key, schema::IdlePeriod, settings.idlePeriod);
 }
 
+SoundSettings StoredSettings::loadSound() const
+{
+    const auto read = [this](schema::IntegerSetting setting) {
+        return schema::read(m_store, schema::SoundKey, setting).value_or(setting.fallback) != 0;
+    };
+    return {read(schema::SpeechAloud), read(schema::SoundEffects)};
+}
+
+void StoredSettings::saveSound(const SoundSettings& sound)
+{
+    schema::write(m_store, schema::SoundKey, schema::SpeechAloud, sound.speechAloud ? 1 : 0);
+    schema::write(m_store, schema::SoundKey, schema::SoundEffects, sound.soundEffects ? 1 : 0);
+}
+
 void StoredSettings::savePosition(int16_t left, int16_t top)
 {
     schema::write(m_store, schema::ProgramKey, schema::PositionX, qint32{left});
@@ -81,15 +95,16 @@ QPoint StoredSettings::restoredPosition(QSize screen) const
     const auto y = x ? schema::read(m_store, schema::ProgramKey, schema::PositionY) : std::nullopt;
     if (!x || !y)
         return {defaultLeft, defaultTop};
-    // Wider stored values are cut to 16 bits. Only the right and bottom edges are guarded;
-    // small and negative positions stay.
+    // Wider stored values are cut to 16 bits. A position within 100 pixels of the right or
+    // bottom edge or beyond goes back to the default; one left of or above the screen (a
+    // monitor removed since) is pulled onto its edge.
     int left = static_cast<int16_t>(*x);
     int top = static_cast<int16_t>(*y);
     if (left >= screen.width() - RestoreLimit)
         left = defaultLeft;
     if (top >= screen.height() - RestoreLimit)
         top = defaultTop;
-    return {left, top};
+    return {std::max(left, 0), std::max(top, 0)};
 }
 
 } // namespace settings

@@ -30,6 +30,14 @@ struct CharacterSettings
     std::optional<int> idlePeriod; // empty when not stored (the watchdog is then off)
 };
 
+// What the character's menu switches: speech aloud and frame sounds.
+struct SoundSettings
+{
+    bool speechAloud = true;
+    bool soundEffects = true;
+    bool operator==(const SoundSettings&) const = default;
+};
+
 // Everything a save writes.
 struct SavedSettings
 {
@@ -57,11 +65,14 @@ public:
     // and idle period.
     void save(const SavedSettings& settings);
 
+    SoundSettings loadSound() const;
+    void saveSound(const SoundSettings& sound);
+
     // Signed 16-bit coordinates, stored widened with their sign.
     void savePosition(int16_t left, int16_t top);
     // Where the character goes on a screen of `screen` size: the stored position, pulled back
-    // when it lies within 100 pixels of the right or bottom edge or beyond; 200 pixels from
-    // both edges when nothing is stored.
+    // when it lies within 100 pixels of the right or bottom edge or beyond, or left of or
+    // above the screen; 200 pixels from both edges when nothing is stored.
     QPoint restoredPosition(QSize screen) const;
 
 private:

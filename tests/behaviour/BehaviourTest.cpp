@@ -90,6 +90,7 @@ private slots:
     void unusableFilesDoNotKeepTheCharacterAway_data();
     void unusableFilesDoNotKeepTheCharacterAway();
     void emptyFolderSaysSoAndEnds();
+    void soundSwitchesPersist();
 
     void watchdog_data();
     void watchdog();
@@ -574,6 +575,26 @@ void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway()
     }
     // Without a usable description the character's own name serves and it asks for the file.
     QCOMPARE(f.assistant.names().nominative, QStringLiteral("Owl"));
+}
+
+void BehaviourTest::soundSwitchesPersist()
+{
+    {
+        BehaviourFixture f;
+        startWithOwl(f);
+        QVERIFY(f.agent.SpeechAloud() && f.agent.SoundEffects()); // on by default
+        emit f.agent.AudioSwitched(false, true); // the user switched speech off in the menu
+        QCOMPARE(f.store.readInteger(QStringLiteral("Software\\Velmora\\Звук"),
+                                     QStringLiteral("Озвучивать-речь")),
+                 std::optional<qint32>(0));
+        // Not mistaken for a character's settings.
+        QVERIFY(!f.store.keyExists(QStringLiteral("Software\\Velmora v2\\Звук")));
+    }
+    BehaviourFixture f;
+    f.store.writeInteger(QStringLiteral("Software\\Velmora\\Звук"), QStringLiteral("Звуковые-эффекты"), 0);
+    startWithOwl(f);
+    QVERIFY(f.agent.SpeechAloud());
+    QVERIFY(!f.agent.SoundEffects());
 }
 
 void BehaviourTest::emptyFolderSaysSoAndEnds()
