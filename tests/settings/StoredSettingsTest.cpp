@@ -227,9 +227,15 @@ private slots:
             << QByteArray("\"X\"=\"100\"\n\"Y\"=dword:00000064") << fullHd << 1720 << 880;
         QTest::newRow("stored") << QByteArray("\"X\"=dword:00000064\n\"Y\"=dword:00000032")
                                 << fullHd << 100 << 50;
-        // Only the right and bottom edges are guarded.
+        // Left of or above the screen: pulled onto its edge.
         QTest::newRow("negative") << QByteArray("\"X\"=dword:fffffe70\n\"Y\"=dword:fffffff6")
-                                  << fullHd << -400 << -10;
+                                  << fullHd << 0 << 0;
+        QTest::newRow("left of the screen only")
+            << QByteArray("\"X\"=dword:fffff880\n\"Y\"=dword:00000064") << fullHd << 0 << 100;
+        QTest::newRow("above the screen only")
+            << QByteArray("\"X\"=dword:00000064\n\"Y\"=dword:ffffffff") << fullHd << 100 << 0;
+        QTest::newRow("at the top left corner")
+            << QByteArray("\"X\"=dword:00000000\n\"Y\"=dword:00000000") << fullHd << 0 << 0;
         QTest::newRow("at width - 100") << QByteArray("\"X\"=dword:0000071c\n\"Y\"=dword:000003d3")
                                         << fullHd << 1720 << 979; // 1820, 979
         QTest::newRow("at height - 100") << QByteArray("\"X\"=dword:0000071b\n\"Y\"=dword:000003d4")
@@ -239,9 +245,9 @@ private slots:
             << 400; // 750, 600
         // Wider values are cut to 16 bits.
         QTest::newRow("cut to 16 bits")
-            << QByteArray("\"X\"=dword:00010032\n\"Y\"=dword:fffeeed0") << fullHd << 50 << -4400;
+            << QByteArray("\"X\"=dword:00010032\n\"Y\"=dword:fffeeed0") << fullHd << 50 << 0; // 50, -4400
         QTest::newRow("16-bit wrap to negative")
-            << QByteArray("\"X\"=dword:00009c40\n\"Y\"=dword:00000000") << fullHd << -25536 << 0;
+            << QByteArray("\"X\"=dword:00009c40\n\"Y\"=dword:00000000") << fullHd << 0 << 0; // -25536, 0
     }
 
     void restorePosition()
