@@ -20,6 +20,7 @@ QString fromU16(std::u16string_view text)
 
 CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile file)
     : m_engine(engine), m_id(std::move(id)), m_file(std::move(file)), m_frames(m_file),
+      m_queue(engine.clock(), [this] { processQueue(); }),
       m_performance(m_frames, m_file, engine.clock(), engine.options().random,
                     {.leaveMode = [this] { return m_queue.leaveMode(); },
                      .frameShown = [this](size_t a, size_t f) { onFrame(a, f); },
@@ -32,7 +33,8 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
                          },
                      .failed = [this] { fail(); }}),
       m_idle(engine.clock(), engine.options(), [this](int level) { startIdle(level); }),
-      m_view(QSize(m_file.info().width, m_file.info().height), name(), engine.sound())
+      m_view(QSize(m_file.info().width, m_file.info().height), name(), engine.sound(),
+             engine.clock())
 {
     connect(&m_view, &CharacterView::dragged, this, [this](QPoint topLeft) {
         m_left = static_cast<int16_t>(topLeft.x());
@@ -134,7 +136,7 @@ RequestPtr CharacterEngine::enqueue(Request::Kind kind, QString argument, Reques
     if (m_queue.idling())
         m_performance.hurry(); // a request interrupts idling at once, through exit branches
     else if (!m_queue.running())
-        kick();
+        m_queue.scheduleTurn();
     emit requestQueued(request);
     return request;
 }
@@ -184,15 +186,8 @@ void CharacterEngine::hideByUser()
             m_view.hideBalloon();
         leaveSoon();
     } else {
-        kick();
+        m_queue.scheduleTurn();
     }
-}
-
-void CharacterEngine::kick()
-{
-    // Always from the clock, never nested inside the caller: handlers of our events may call
-    // back into us or run a nested event loop.
-    m_kick = m_engine.clock().schedule(0, [this] { processQueue(); });
 }
 
 void CharacterEngine::processQueue()
@@ -280,7 +275,7 @@ void CharacterEngine::finishRun(RequestStatus status)
     if (!run)
         return;
     m_performance.cancel();
-    kick();
+    m_queue.scheduleTurn();
     if (run->request)
         emit requestFinished(run->request); // last: the handler may unload us
 }
@@ -377,7 +372,6 @@ void CharacterEngine::hideNow(HideCause cause)
     m_visible = false;
     m_performance.dropHeldPose();
     m_idle.reset();
-    m_balloonTimer.cancel();
     m_view.hide();
     finishRun(RequestStatus::Done);
     emit hidden(cause); // last: the handler may unload us
@@ -388,7 +382,7 @@ void CharacterEngine::hideNow(HideCause cause)
 
 void CharacterEngine::startSpeech(const QString& text)
 {
-    m_balloonTimer.cancel();
+    m_view.keepBalloon(); // the end of this speech decides when the balloon goes
     if (!m_balloonStyle)
         m_balloonStyle = BalloonStyle::fromCharacter(m_file.info());
     const EngineOptions& options = m_engine.options();
@@ -397,11 +391,9 @@ void CharacterEngine::startSpeech(const QString& text)
                                                        : nullptr;
     if (!driver)
         driver = std::make_unique<WordPacing>(options);
-    m_speechStart = m_engine.clock().now();
-    // Every report of the driver moves the one speech timer: the tick finds the next change.
-    m_speech = std::make_unique<SpeechSession>(text, std::move(driver), [this] {
-        m_speechTimer = m_engine.clock().schedule(0, [this] { speechTick(); });
-    });
+    m_speech = std::make_unique<SpeechSession>(text, std::move(driver));
+    m_speech->follow(m_engine.clock(),
+                     [this](const SpeechMoment& moment) { showSpeech(moment); });
     // A hidden character speaks without a balloon: nobody would know whose words they are.
     const QString& shown = m_speech->text();
     const bool hasWords = !shown.trimmed().isEmpty();
@@ -419,25 +411,18 @@ void CharacterEngine::startSpeech(const QString& text)
     m_speech->start();
 }
 
-void CharacterEngine::speechTick()
+void CharacterEngine::showSpeech(const SpeechMoment& moment)
 {
-    if (!m_speech)
-        return;
-    const int64_t elapsed = m_engine.clock().now() - m_speechStart;
-    const SpeechMoment moment = m_speech->at(elapsed);
     if (m_balloonStyle->autoPace)
         m_view.setBalloonText(m_speech->text().left(moment.shownChars));
     if (!moment.ended) {
         setMouth(moment.mouth);
-        if (const auto next = m_speech->nextChangeAfter(elapsed))
-            m_speechTimer = m_engine.clock().schedule(*next - elapsed, [this] { speechTick(); });
         return;
     }
     const bool withBalloon = m_view.balloonVisible();
     endSpeech();
     if (withBalloon && m_balloonStyle->autoHide)
-        m_balloonTimer = m_engine.clock().schedule(m_engine.options().balloonHideDelayMs,
-                                                   [this] { m_view.hideBalloon(); });
+        m_view.hideBalloonAfter(m_engine.options().balloonHideDelayMs);
     // A SPEAKING animation still running leaves through its exit branches first.
     if (m_performance.active() && m_queue.running()) {
         m_queue.endRun();
@@ -458,7 +443,6 @@ void CharacterEngine::setMouth(std::optional<acs::Mouth> mouth)
 
 void CharacterEngine::endSpeech()
 {
-    m_speechTimer.cancel();
     if (!m_speech)
         return;
     m_speech.reset();
@@ -502,14 +486,10 @@ void CharacterEngine::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_kick.cancel();
-    m_speechTimer.cancel();
-    m_balloonTimer.cancel();
     m_performance.cancel();
     m_idle.reset();
     m_speech.reset();
-    m_queue.interruptWaiting();
-    m_queue.finish(RequestStatus::Interrupted);
+    m_queue.close();
     m_visible = false;
     m_view.close();
 }

@@ -98,7 +98,6 @@ private:
     using Phase = Performance::Phase;
 
     RequestPtr enqueue(Request::Kind kind, QString argument, RequestOptions options = {});
-    void kick();
     void processQueue();
     void startRun(const Run& run);
     void finishRun(RequestStatus status);
@@ -119,7 +118,7 @@ private:
 
     // Speech.
     void startSpeech(const QString& text);
-    void speechTick();
+    void showSpeech(const SpeechMoment& moment);
     void setMouth(std::optional<acs::Mouth> mouth);
     void endSpeech();
 
@@ -145,15 +144,8 @@ private:
     CharacterView m_view;
     std::optional<std::pair<size_t, size_t>> m_shown;
     std::unique_ptr<SpeechSession> m_speech;
-    int64_t m_speechStart = 0;
     std::optional<acs::Mouth> m_mouth;
     std::map<uint16_t, DecodedSoundPtr> m_sounds;
-
-    // The clock's calls the coordinator waits for: its own next turn, the speech's next
-    // change, the balloon's hiding.
-    ScheduledCall m_kick;
-    ScheduledCall m_speechTimer;
-    ScheduledCall m_balloonTimer;
 };
 
 } // namespace agent

@@ -12,8 +12,8 @@ void CharacterView::DeleteLater::operator()(QObject* object) const
     object->deleteLater();
 }
 
-CharacterView::CharacterView(QSize size, QString title, SoundPlayer& sound)
-    : m_size(size), m_title(std::move(title)), m_sound(sound)
+CharacterView::CharacterView(QSize size, QString title, SoundPlayer& sound, Clock& clock)
+    : m_size(size), m_title(std::move(title)), m_sound(sound), m_clock(clock)
 {
 }
 
@@ -71,6 +71,7 @@ void CharacterView::playSound(const DecodedSoundPtr& sound)
 void CharacterView::showBalloon(const BalloonStyle& style, const QString& fullText,
                                 const QString& shownText)
 {
+    keepBalloon();
     if (!m_balloon)
         m_balloon = std::make_unique<BalloonWindow>(style);
     m_balloon->prepare(fullText);
@@ -87,8 +88,19 @@ void CharacterView::setBalloonText(const QString& text)
 
 void CharacterView::hideBalloon()
 {
+    keepBalloon();
     if (m_balloon)
         m_balloon->hide();
+}
+
+void CharacterView::hideBalloonAfter(int64_t delayMs)
+{
+    m_balloonHide = m_clock.schedule(delayMs, [this] { hideBalloon(); });
+}
+
+void CharacterView::keepBalloon()
+{
+    m_balloonHide.cancel();
 }
 
 bool CharacterView::balloonVisible() const

@@ -3,6 +3,7 @@
 // sounds. It draws what the engine hands it and reports the mouse; it decides nothing.
 
 #include "agent/Balloon.h"
+#include "agent/Clock.h"
 #include "agent/FrameCache.h"
 #include "agent/SoundPlayer.h"
 
@@ -21,7 +22,7 @@ class CharacterView : public QObject
 {
     Q_OBJECT
 public:
-    CharacterView(QSize size, QString title, SoundPlayer& sound);
+    CharacterView(QSize size, QString title, SoundPlayer& sound, Clock& clock);
     ~CharacterView() override;
 
     // Where the character stands (its window's top left), also while hidden.
@@ -35,6 +36,10 @@ public:
     void showBalloon(const BalloonStyle& style, const QString& fullText, const QString& shownText);
     void setBalloonText(const QString& text);
     void hideBalloon();
+    // Hides the balloon `delayMs` from now, unless it is shown, hidden or kept before then.
+    void hideBalloonAfter(int64_t delayMs);
+    // The balloon stays until it is hidden: a pending hideBalloonAfter() is dropped.
+    void keepBalloon();
     bool balloonVisible() const;
     QString balloonText() const;
 
@@ -69,9 +74,11 @@ private:
     QSize m_size;
     QString m_title;
     SoundPlayer& m_sound;
+    Clock& m_clock;
     QPoint m_topLeft;
     std::unique_ptr<CharacterWindow> m_window;
     std::unique_ptr<BalloonWindow> m_balloon;
+    ScheduledCall m_balloonHide;
     // The menu may be replaced or dropped while one of its actions is being handled.
     struct DeleteLater
     {

@@ -4,6 +4,16 @@
 
 namespace agent {
 
+RequestQueue::RequestQueue(Clock& clock, std::function<void()> turn)
+    : m_clock(clock), m_turn(std::move(turn))
+{
+}
+
+void RequestQueue::scheduleTurn()
+{
+    m_nextTurn = m_clock.schedule(0, m_turn);
+}
+
 void RequestQueue::push(RequestPtr request, RequestOptions options)
 {
     m_waiting.push_back({std::move(request), options});
@@ -64,6 +74,13 @@ void RequestQueue::interruptWaiting()
     for (const Waiting& w : m_waiting)
         w.request->setStatus(RequestStatus::Interrupted);
     m_waiting.clear();
+}
+
+void RequestQueue::close()
+{
+    m_nextTurn.cancel();
+    interruptWaiting();
+    finish(RequestStatus::Interrupted);
 }
 
 std::optional<Run> RequestQueue::finish(RequestStatus status)

@@ -1,11 +1,14 @@
 #pragma once
-// The requests of one character: those waiting, the one running and its statuses, Stop, and
-// how the animation of the running one should leave. Knows nothing of windows or time.
+// The requests of one character: those waiting, the one running and its statuses, Stop, how
+// the animation of the running one should leave, and when the owner takes its next turn.
+// Knows nothing of windows.
 
 #include "agent/Agent.h"
 #include "agent/AnimationPlayer.h"
+#include "agent/Clock.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace agent {
@@ -35,6 +38,13 @@ struct Run
 class RequestQueue
 {
 public:
+    // `turn` is where the owner starts the next request (or idles when none waits).
+    RequestQueue(Clock& clock, std::function<void()> turn);
+
+    // Calls `turn` on the clock's next round, never inside the caller: whoever handles the
+    // owner's events may call back into it or run a nested event loop. One turn waits at most.
+    void scheduleTurn();
+
     void push(RequestPtr request, RequestOptions options = {});
     bool empty() const { return m_waiting.empty(); }
     size_t size() const { return m_waiting.size(); }
@@ -61,6 +71,8 @@ public:
     void endRun();
     // Every waiting request becomes Interrupted.
     void interruptWaiting();
+    // For good: no turn comes, every waiting request and the run end as Interrupted.
+    void close();
 
     // Ends the run with `status` (Done becomes Interrupted after a Stop) and returns it.
     std::optional<Run> finish(RequestStatus status);
@@ -75,6 +87,9 @@ private:
         RequestPtr request;
         RequestOptions options;
     };
+    Clock& m_clock;
+    std::function<void()> m_turn;
+    ScheduledCall m_nextTurn;
     std::deque<Waiting> m_waiting;
     std::optional<Run> m_run;
 };

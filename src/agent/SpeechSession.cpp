@@ -42,6 +42,13 @@ SpeechSession::~SpeechSession()
     stop();
 }
 
+void SpeechSession::follow(Clock& clock, std::function<void(const SpeechMoment&)> show)
+{
+    m_clock = &clock;
+    m_startedAt = clock.now();
+    m_show = std::move(show);
+}
+
 void SpeechSession::start()
 {
     if (m_driver)
@@ -55,6 +62,7 @@ void SpeechSession::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    m_nextChange.cancel();
     if (m_driver)
         m_driver->stop();
 }
@@ -119,6 +127,22 @@ void SpeechSession::news()
 {
     if (m_onNews)
         m_onNews();
+    // Whatever came, the moment is looked at anew on the next round of the clock.
+    if (m_clock)
+        m_nextChange = m_clock->schedule(0, [this] { showNow(); });
+}
+
+void SpeechSession::showNow()
+{
+    const int64_t elapsed = m_clock->now() - m_startedAt;
+    const SpeechMoment moment = at(elapsed);
+    if (!moment.ended) {
+        if (const auto next = nextChangeAfter(elapsed))
+            m_nextChange = m_clock->schedule(*next - elapsed, [this] { showNow(); });
+    }
+    // Last, and through a copy: the owner may end and destroy the session in there.
+    const auto show = m_show;
+    show(moment);
 }
 
 } // namespace agent

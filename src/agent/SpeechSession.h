@@ -5,10 +5,11 @@
 // What moves the speech on is a SpeechDriver. Today that is WordPacing, which gives every word
 // a time from its length. A speech synthesizer plugs in the same way: it reports its word and
 // phoneme events (a mouth kind per phoneme) with times counted from the start of the speech.
-// The engine asks the session for the moment it shows and for the time of the next change, so
-// one timer runs per speech whatever drives it.
+// A followed session waits on the clock for its next change itself and hands each moment to
+// its owner, so one timer runs per speech whatever drives it.
 
 #include "acs/Types.h"
+#include "agent/Clock.h"
 
 #include <QString>
 #include <cstdint>
@@ -65,15 +66,19 @@ struct SpeechMoment
 class SpeechSession final : public SpeechEvents
 {
 public:
-    // `onNews` is called whenever the driver reports something, so the owner can move its
-    // timer to nextChangeAfter().
+    // `onNews` (optional) is called whenever the driver reports something.
     SpeechSession(QString text, std::unique_ptr<SpeechDriver> driver,
                   std::function<void()> onNews = {});
     ~SpeechSession() override;
     SpeechSession(const SpeechSession&) = delete;
     SpeechSession& operator=(const SpeechSession&) = delete;
 
+    // Counts the speech's time from now on `clock` and calls `show` with the moment whenever
+    // what shows may have changed, the last time with an ended moment. `show` may destroy the
+    // session. Call before start().
+    void follow(Clock& clock, std::function<void(const SpeechMoment&)> show);
     void start();
+    // Ends the speech: the driver falls silent and `show` is called no more.
     void stop();
 
     // The text the balloon shows: the request's text with its speech markup taken out.
@@ -97,6 +102,8 @@ private:
         T value;
     };
     void news();
+    // Hands the moment that shows now to `show` and waits for the next change.
+    void showNow();
 
     QString m_markedText; // as requested, markup and all: what the driver speaks
     QString m_text;
@@ -106,6 +113,13 @@ private:
     std::vector<Mark<acs::Mouth>> m_mouths;
     std::optional<int64_t> m_end;
     bool m_stopped = false;
+
+    // While followed: the clock, the time the speech started on it, the owner's view of it,
+    // and the one call waiting for the next change.
+    Clock* m_clock = nullptr;
+    int64_t m_startedAt = 0;
+    std::function<void(const SpeechMoment&)> m_show;
+    ScheduledCall m_nextChange;
 };
 
 } // namespace agent

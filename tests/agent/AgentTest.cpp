@@ -110,6 +110,7 @@ private slots:
     void noIdleStateSchedulesNothing();
     void newRequestInterruptsIdling();
     void speakPacesWordsAndMovesTheMouth();
+    void nextSpeechKeepsTheBalloon();
     void speakWithoutBalloon();
     void speakWhileHiddenShowsNoBalloon();
     void endlessZeroLengthLoopLeavesThroughExits();
@@ -345,6 +346,24 @@ void AgentTest::speakPacesWordsAndMovesTheMouth()
     QVERIFY(!rig.engine().mouth());
     QVERIFY(rig.engine().balloonVisible()); // stays a moment
     rig.clock->advance(2000);
+    QVERIFY(!rig.engine().balloonVisible());
+}
+
+// A speech that ended hides its balloon a moment later, unless the next speech shows in it.
+void AgentTest::nextSpeechKeepsTheBalloon()
+{
+    Rig rig;
+    rig.runUntilFinished(rig.character->Show(true));
+    const RequestPtr first = rig.character->Speak("Hello");
+    const RequestPtr second =
+        rig.character->Speak("one two three four five six seven eight nine ten eleven twelve");
+    rig.runUntilFinished(first);
+    rig.clock->advance(2'000 + 1); // the first balloon's hiding time has passed
+    QVERIFY(!second->finished());
+    QVERIFY(rig.engine().balloonVisible());
+    rig.runUntilFinished(second);
+    QVERIFY(rig.engine().balloonVisible());
+    rig.clock->advance(2'000);
     QVERIFY(!rig.engine().balloonVisible());
 }
 

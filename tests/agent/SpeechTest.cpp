@@ -38,6 +38,7 @@ private slots:
     void wordPacing();
     void nextChangeWalksEveryMark();
     void lateEventsAndStop();
+    void followShowsEachChangeOnTime();
 };
 
 // "Hello big world" with the default pacing: 365 ms, 275 ms, 365 ms; the mouth opens with each
@@ -127,6 +128,36 @@ void SpeechTest::lateEventsAndStop()
 
     session.stop();
     QVERIFY(driver.stopped);
+}
+
+// A followed session waits on the clock for each change itself, counts from follow(), and may
+// be ended by its owner from inside the last moment it shows.
+void SpeechTest::followShowsEachChangeOnTime()
+{
+    ManualClock clock;
+    clock.advance(1'000);
+    auto owned = std::make_unique<LateDriver>();
+    LateDriver& driver = *owned;
+    auto session = std::make_unique<SpeechSession>(QStringLiteral("one two"), std::move(owned));
+    std::vector<std::pair<int64_t, SpeechMoment>> shown;
+    session->follow(clock, [&](const SpeechMoment& moment) {
+        shown.emplace_back(clock.now() - 1'000, moment);
+        if (moment.ended)
+            session.reset();
+    });
+    session->start();
+    clock.advance(50);
+    QVERIFY(shown.empty()); // nothing reported, nothing to show
+
+    driver.events().word(100, 3);
+    driver.events().mouth(100, Mouth::Wide2);
+    driver.events().end(200);
+    clock.advance(1'000);
+    const std::vector<std::pair<int64_t, SpeechMoment>> expected{
+        {50, {}}, {100, {3, Mouth::Wide2, false}}, {200, {3, std::nullopt, true}}};
+    QCOMPARE(shown, expected);
+    QVERIFY(!session);
+    QCOMPARE(clock.pendingCount(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(SpeechTest)
