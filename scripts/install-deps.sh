@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
   xdg-utils         # xdg-open: the help page and the author's site
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
-  xvfb x11-utils imagemagick openbox trayer
+  xvfb x11-utils imagemagick openbox trayer xdotool
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file

@@ -3,6 +3,7 @@
 #include "agent/Agent.h"
 #include "agent/Clock.h"
 #include "app/Program.h"
+#include "app/Trace.h"
 #include "core/ErrorGuard.h"
 #include "core/Names.h"
 #include "ui/MessageBoxes.h"
@@ -35,11 +36,14 @@ int main(int argc, char* argv[])
     options.agent = &agent;
     options.clock = &clock;
 
+    const auto trace = app::Trace::fromEnvironment(clock, agent);
     app::Program program(options);
     QObject::connect(&program, &app::Program::sessionEnding, &messages,
                      &ui::MessageBoxes::closeAll);
     QObject::connect(&program, &app::Program::finished, &application, &QApplication::quit,
                      Qt::QueuedConnection);
+    if (trace)
+        trace->observe(program.assistant());
     if (!program.start())
         return 0;
     const int status = QApplication::exec();

@@ -1,0 +1,82 @@
+#pragma once
+// What the program asked of the character and what the engine told it, one line at a time, for
+// authors of description files and for the end-to-end tests. Attached only when VELMORA_TRACE
+// names a file; without it nothing is connected and nothing is written.
+//
+// Every line is "<ms> <kind> <details>", milliseconds counted from the trace's start on the
+// program's monotonic clock; text arguments are in double quotes with \\, \", \n, \r and \t
+// escaped:
+//
+//   120 call Load "/opt/velmora/Owl.acs" -> #1
+//   121 call Play "Show" -> #3
+//   2480 end #3 done                      (also: interrupted, failed)
+//   5012 event Command "Play(Think)..."   (the chosen command's script)
+//   9000 event Hide user                  (also: program)
+//   9100 event DblClick 1                 (the mouse button)
+//   9300 event DragComplete 812 640       (the character's new left and top)
+//   9400 call Unload "Owl"                (the character's own name)
+//   9400 state switching                  (started, switching, departing, running, closing,
+//                                          finished)
+
+#include "agent/Agent.h"
+#include "agent/Clock.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QObject>
+
+#include <memory>
+
+namespace behaviour {
+class Assistant;
+}
+
+namespace app {
+
+class Trace : public QObject
+{
+    Q_OBJECT
+public:
+    // Writes to `output` (open for writing) from now on. Made before the program, so that an
+    // event's line comes before the lines of what the program does about it.
+    Trace(std::unique_ptr<QIODevice> output, const agent::Clock& clock, agent::Agent& agent,
+          QObject* parent = nullptr);
+    ~Trace() override;
+
+    // A trace appending to the file VELMORA_TRACE names; null when it is not set. A file that
+    // cannot be opened is said on the standard error, and the program runs without a trace.
+    static std::unique_ptr<Trace> fromEnvironment(const agent::Clock& clock, agent::Agent& agent);
+
+    // Follows the assistant's characters and transitions.
+    void observe(behaviour::Assistant& assistant);
+
+    // A text argument as the trace writes it: quoted, with its special characters escaped.
+    static QString quoted(const QString& text);
+
+private:
+    void write(const QString& text);
+    void noteUnloaded();
+    void follow(const agent::CharacterPtr& character);
+    void onQueued(const agent::RequestPtr& request);
+    void onFinished(const agent::RequestPtr& request);
+    QString call(const agent::RequestPtr& request);
+
+    std::unique_ptr<QIODevice> m_output;
+    const agent::Clock& m_clock;
+    agent::Agent& m_agent;
+    behaviour::Assistant* m_assistant = nullptr;
+    const int64_t m_start;
+    agent::CharacterPtr m_character; // the one whose requests are followed
+    QString m_characterName;
+    QMetaObject::Connection m_queued;
+    QMetaObject::Connection m_finished;
+    struct Numbered
+    {
+        std::weak_ptr<agent::Request> request; // an address may be reused once it is gone
+        int number = 0;
+    };
+    QHash<const agent::Request*, Numbered> m_numbers; // requests not finished yet
+    int m_lastNumber = 0;
+};
+
+} // namespace app

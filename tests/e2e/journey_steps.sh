@@ -1,0 +1,270 @@
+# The steps and journeys of journeys.sh (sourced). Each journey_NAME function fails through
+# fail() and returns when the journey passed.
+
+# --- steps ---------------------------------------------------------------------------------
+
+# A program folder of our own with the built program's files, and an empty home.
+fresh_program_folder() {
+    app="$work/app"
+    mkdir -p "$app" "$work/home" "$work/config" "$work/data" "$work/runtime"
+    chmod 700 "$work/runtime"
+    cp "$program" "$folder/Owl.acs" "$folder/Owl.txt" "$folder/Help.htm" "$app/"
+    settings="$work/config/velmora/settings.reg"
+    trace="$work/trace.txt"
+    : >"$trace"
+}
+
+# A small panel with a tray, as on a desktop ($panel). Skips when there is none to start.
+start_panel() {
+    command -v trayer >/dev/null 2>&1 || skip "trayer is not installed"
+    DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
+        --SetDockType true --transparent false >"$work/panel.log" 2>&1 &
+    panel=$!
+    helpers+=("$panel")
+    for _ in $(seq 50); do
+        xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
+        sleep 0.1
+    done
+    fail "the panel did not start"
+}
+
+# Starts the program in the background ($velmora); the trace of this run starts after the
+# lines of earlier runs ($trace_from).
+start_program() {
+    trace_from=$(($(wc -l <"$trace") + 1))
+    (exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$work/home" \
+        XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+        XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 VELMORA_TRACE="$trace" \
+        "$app/velmora" </dev/null) >>"$work/program.log" 2>&1 &
+    velmora=$!
+}
+
+# This run's trace lines.
+run_trace() { tail -n +"$trace_from" "$trace"; }
+
+# wait_trace REGEX [SECONDS]: waits until a line of this run's trace matches.
+wait_trace() {
+    for _ in $(seq $((${2:-10} * 10))); do
+        run_trace | grep -Eq -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "no trace line matches '$1'"
+}
+
+# wait_count REGEX N [SECONDS]: waits until N lines of this run's trace match.
+wait_count() {
+    for _ in $(seq $((${3:-10} * 10))); do
+        [ "$(run_trace | grep -Ec -- "$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "fewer than $2 trace lines match '$1'"
+}
+
+# trace_ms REGEX [N]: the time of the Nth (default first) line of this run's trace matching.
+trace_ms() {
+    run_trace | grep -E -- "$1" | sed -n "${2:-1}p" | cut -d' ' -f1
+}
+
+# trace_order REGEX...: the lines match in this order (each after the one before).
+trace_order() {
+    local from=1 at
+    for pattern in "$@"; do
+        at=$(run_trace | tail -n +"$from" | grep -En -- "$pattern" | head -n 1 | cut -d: -f1)
+        [ -n "$at" ] || fail "no '$pattern' after line $from of the trace"
+        from=$((from + at))
+    done
+}
+
+# wait_end [SECONDS]: waits for the program to end; fails when it does not; $status is its
+# exit status.
+wait_end() {
+    for _ in $(seq $((${1:-10} * 10))); do
+        kill -0 "$velmora" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$velmora" 2>/dev/null && fail "the program did not end"
+    wait "$velmora"
+    status=$?
+    velmora=""
+}
+
+# Quits as the desktop session's end does, and waits for the program to end.
+quit_program() {
+    kill -TERM "$velmora"
+    wait_end 15
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+mapped() { # is a window with this exact name shown?
+    xwininfo -display "$display" -root -tree 2>/dev/null | grep -F "\"$1\"" | while read -r id _; do
+        xwininfo -display "$display" -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && echo yes
+    done | grep -q yes
+}
+
+# wait_mapped NAME yes|no [SECONDS]
+wait_mapped() {
+    for _ in $(seq $((${3:-5} * 10))); do
+        if mapped "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
+        sleep 0.1
+    done
+    fail "the window '$1' is not $([ "$2" = yes ] && echo shown || echo hidden)"
+}
+
+# owl_on_screen X Y: the owl's rest pose is shown pixel-exact with its top left at X,Y.
+owl_on_screen() {
+    [ -f "$work/expected.png" ] || {
+        "$tool" render "$app/Owl.acs" RestPose 0 -o "$work/reference.png" ||
+            fail "cannot render the owl"
+        prepare_reference "$work/reference.png"
+    }
+    local differing=""
+    for _ in $(seq 50); do
+        differing=$(differing_pixels "$1" "$2")
+        [ "$differing" = "0" ] && return 0
+        sleep 0.2
+    done
+    fail "the owl's rest pose is not at $1,$2 ($differing pixels differ)"
+}
+
+xdo() { DISPLAY="$display" xdotool "$@"; }
+
+# The program's message box, once it shows (a dialog with the program's title); empty when
+# none shows within five seconds.
+message_box() {
+    for _ in $(seq 50); do
+        for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
+            xprop -display "$display" -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
+                grep -q DIALOG && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+}
+
+# The owl's default place, and a point on its body to click.
+owl_x=$((width - 200))
+owl_y=$((height - 200))
+click_owl() { # BUTTON
+    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click "$1"
+}
+
+# --- journeys --------------------------------------------------------------------------------
+
+# First start: the settings window shows and goes to the tray within a second, and the owl
+# stands 200 pixels from the right and bottom edges in its composed rest pose. A second start
+# ends at once and changes nothing.
+journey_first_start() {
+    start_program
+    wait_mapped "Velmora 2.0" yes 5
+    local shown_at
+    shown_at=$(date +%s%N)
+    wait_mapped "Velmora 2.0" no 5
+    [ $((($(date +%s%N) - shown_at) / 1000000)) -le 1500 ] ||
+        fail "the settings window stayed longer than a second"
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+
+    local before first
+    before=$(md5sum "$settings" "$trace")
+    first=$velmora
+    start_program
+    wait_end 5
+    [ "$status" -eq 0 ] || fail "the second start ended with status $status"
+    velmora=$first
+    [ "$(md5sum "$settings" "$trace")" = "$before" ] || fail "the second start changed something"
+    kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
+}
+
+# The character's menu: "Подумать и объяснить" (the second command) plays Think and, two
+# seconds later, Explain.
+journey_menu_command() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    wait_trace '^[0-9]+ end #[0-9]+ done$'
+    click_owl 3
+    sleep 0.5
+    xdo key --delay 100 Down Down Return
+    wait_trace '^[0-9]+ event Command "Think\+\$2000\+Explain"$'
+    wait_trace '^[0-9]+ call Play "Explain" -> #[0-9]+$' 5
+    trace_order 'event Command' 'call Play "Think"' 'call Play "Explain"'
+    local think explain
+    think=$(trace_ms 'call Play "Think"')
+    explain=$(trace_ms 'call Play "Explain"')
+    local gap=$((explain - think))
+    [ $gap -ge 1850 ] && [ $gap -le 2150 ] ||
+        fail "Explain came $gap ms after Think, not 2000 (±150)"
+}
+
+# "Скрыть", the menu's last item, sends the owl away with its departure animation and ends the
+# program.
+journey_hide_from_menu() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    click_owl 3
+    sleep 0.5
+    xdo key --delay 100 Up Return
+    wait_end 15
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    trace_order 'event Hide user$' 'state closing$' 'state departing$' 'call Play "Hide" -> #' \
+        'call Unload "Owl"$' 'state finished$'
+    local number
+    number=$(run_trace | grep -E 'call Play "Hide" -> #' | sed 's/.*#//')
+    trace_order "call Play \"Hide\" -> #$number\$" "end #$number done\$" 'state finished$'
+    mapped "Owl" && fail "the owl's window is still shown"
+    return 0
+}
+
+# The idle watchdog with a period of 2: the rest animation every 3 seconds (±0.3) while
+# nothing else happens.
+journey_idle_watchdog() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    quit_program
+    grep -q '^"Без-простоя"=' "$settings" || fail "no idle period in the settings"
+    sed -i 's/^"Без-простоя"=.*/"Без-простоя"=dword:00000002/' "$settings"
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    wait_count 'call Play "RestPose"' 3 15
+    local a b c
+    a=$(trace_ms 'call Play "RestPose"' 1)
+    b=$(trace_ms 'call Play "RestPose"' 2)
+    c=$(trace_ms 'call Play "RestPose"' 3)
+    for gap in $((b - a)) $((c - b)); do
+        [ "$gap" -ge 2700 ] && [ "$gap" -le 3300 ] ||
+            fail "the rest animation came $gap ms after the last, not 3000 (±300)"
+    done
+}
+
+# An empty program folder: the program says so and ends when the message is closed.
+journey_empty_folder() {
+    rm "$app/Owl.acs" "$app/Owl.txt"
+    start_program
+    local box
+    box=$(message_box)
+    [ -n "$box" ] || fail "no message shows"
+    sleep 0.3
+    kill -0 "$velmora" 2>/dev/null || fail "the program ended before the message was closed"
+    xdo windowfocus --sync "$box" key Return
+    wait_end 5
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    [ -s "$trace" ] && fail "a program without characters asked something of one"
+    return 0
+}
+
+# A corrupt character beside the owl: a message, and the owl comes and answers its menu.
+journey_corrupt_character() {
+    head -c 4096 /dev/urandom >"$app/Broken.acs"
+    start_program
+    local box
+    box=$(message_box)
+    [ -n "$box" ] || fail "no message shows"
+    xdo windowfocus --sync "$box" key Return
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    click_owl 3
+    sleep 0.5
+    xdo key --delay 100 Down Return
+    wait_trace '^[0-9]+ event Command "Greet\+Wave"$'
+    wait_trace '^[0-9]+ call Play "Greet" -> #'
+}
