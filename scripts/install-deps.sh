@@ -11,6 +11,7 @@ packages=(
   # build: compiler, CMake, Qt and the libraries the program links
   build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
+  libxcb1-dev       # the tray icon notices a panel that starts after the program
   libsndfile1-dev   # Microsoft ADPCM sounds of the characters
   libespeak-ng-dev  # speech aloud
   # run: what the program loads or starts without linking it

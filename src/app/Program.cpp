@@ -1,11 +1,13 @@
 #include "app/Program.h"
 
 #include "app/SessionEnd.h"
+#include "characters/Catalogue.h"
 #include "core/ErrorGuard.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 namespace app {
@@ -22,12 +24,22 @@ QString withoutTrailingSeparator(const QString& folder)
 
 } // namespace
 
+QString commandPath(const QString& executablePath)
+{
+    const QFileInfo executable(executablePath);
+    const QFileInfo command(executable.absolutePath() + QStringLiteral("/../../bin/") +
+                            executable.fileName());
+    if (command.isSymLink() && command.canonicalFilePath() == executable.canonicalFilePath())
+        return QDir::cleanPath(command.absoluteFilePath());
+    return executablePath;
+}
+
 Program::Program(const ProgramOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_instance(core::CharacterId),
       m_settings(m_store, m_autostart, options.executablePath),
       m_window(std::make_unique<ui::SettingsWindow>(*options.clock)),
       m_renameDialog(std::make_unique<ui::RenameDialog>(m_window.get())),
-      m_tray(std::make_unique<ui::TrayIcon>())
+      m_tray(std::make_unique<ui::TrayIcon>()), m_urlOpener(options.urlHandler)
 {
     m_assistant = std::make_unique<behaviour::Assistant>(behaviour::Assistant::Services{
         *options.agent, *options.clock, m_settings, *m_window, options.coin});
@@ -72,6 +84,8 @@ void Program::connectWindow()
             [this] { openInBrowser(QUrl(core::AuthorSite)); });
     connect(m_tray.get(), &ui::TrayIcon::exitRequested, &assistant,
             &behaviour::Assistant::dismiss);
+    connect(m_tray.get(), &ui::TrayIcon::availabilityChanged, &window,
+            [this] { m_window->setTrayAvailable(trayAvailable()); });
     connect(m_renameDialog.get(), &QDialog::finished, this, &Program::onRenameDialogFinished);
 
     agent::Agent& agent = *m_options.agent;
@@ -121,15 +135,20 @@ bool Program::start()
 {
     if (!m_instance.acquire())
         return false;
-    m_window->setHints(QStringLiteral("Период, после которого любое самостоятельно выполняемое\n\r"
-                                      "действие простаивающего помощника будет сбрасываться"),
-                       QStringLiteral("Перейти на сайт автора программы\n\r") + core::AuthorSite);
     m_window->loadHelpIcon();
-    m_assistant->start(withoutTrailingSeparator(m_options.programFolder));
+    m_window->setTrayAvailable(trayAvailable());
+    m_assistant->start({withoutTrailingSeparator(m_options.programFolder),
+                        characters::userCharacterFolder()});
     // Without any character the program only says so and ends when the message is closed.
     if (!m_assistant->catalogue().isEmpty())
         m_window->show();
     return true;
+}
+
+bool Program::trayAvailable() const
+{
+    return m_options.trayAvailable ? m_options.trayAvailable()
+                                   : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void Program::onCloseRequested()
@@ -167,7 +186,7 @@ void Program::onRenameDialogFinished(int result)
 void Program::openInBrowser(const QUrl& url)
 {
     m_window->fadeOut([this, url] {
-        QDesktopServices::openUrl(url);
+        m_urlOpener.open(url);
         m_window->fadeIn({});
     });
 }

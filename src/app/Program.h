@@ -5,6 +5,7 @@
 #include "agent/Agent.h"
 #include "agent/Clock.h"
 #include "app/SingleInstance.h"
+#include "app/UrlOpener.h"
 #include "behaviour/Assistant.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
@@ -31,7 +32,16 @@ struct ProgramOptions
     agent::Clock* clock = nullptr;
     std::function<int()> coin; // the rename remark's draw; empty: random
     bool watchSessionEnd = true;
+    // Whether the desktop has a tray; empty: QSystemTrayIcon::isSystemTrayAvailable().
+    std::function<bool()> trayAvailable;
+    // Opens the help page and the site; the address goes last.
+    QStringList urlHandler{QStringLiteral("xdg-open")};
 };
+
+// The path the autostart entry starts: for an installed copy (PREFIX/lib/velmora/velmora)
+// the command PREFIX/bin/velmora when it is a link that leads to this executable, else the
+// executable itself.
+QString commandPath(const QString& executablePath);
 
 class Program : public QObject
 {
@@ -48,6 +58,7 @@ public:
     ui::SettingsWindow& window() { return *m_window; }
     ui::RenameDialog& renameDialog() { return *m_renameDialog; }
     ui::TrayIcon& tray() { return *m_tray; }
+    UrlOpener& urlOpener() { return m_urlOpener; }
 
     // The desktop session ends: open boxes and dialogs go, and the program closes as the
     // dismiss button closes it.
@@ -64,6 +75,7 @@ private:
     void openRenameDialog();
     void onRenameDialogFinished(int result);
     void openInBrowser(const QUrl& url);
+    bool trayAvailable() const;
 
     ProgramOptions m_options;
     SingleInstance m_instance;
@@ -75,6 +87,7 @@ private:
     std::unique_ptr<ui::TrayIcon> m_tray;
     std::unique_ptr<behaviour::Assistant> m_assistant;
     std::unique_ptr<SessionEnd> m_sessionEnd;
+    UrlOpener m_urlOpener;
 };
 
 } // namespace app

@@ -10,11 +10,38 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+// Qt's PulseAudio backend says on every start that it found no sound server; the program then
+// plays silently, which is all there is to say.
+QtMessageHandler defaultMessageHandler = nullptr;
+
+void withoutSoundServerNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("PulseAudioService: pa_context_connect")))
+        return;
+    defaultMessageHandler(type, context, text);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     // A Wayland client cannot place its windows or keep them on top by itself: use XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fputs("Velmora: нужен X-сервер (XWayland), а в этом сеансе Wayland его нет: "
+                       "DISPLAY не задан.\nVelmora needs an X display (XWayland); this Wayland "
+                       "session has none (DISPLAY is not set).\n",
+                       stderr);
+            return 1;
+        }
+    }
+    defaultMessageHandler = qInstallMessageHandler(withoutSoundServerNotice);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -32,7 +59,7 @@ int main(int argc, char* argv[])
     agent::Agent agent;
     app::ProgramOptions options;
     options.programFolder = QApplication::applicationDirPath();
-    options.executablePath = QApplication::applicationFilePath();
+    options.executablePath = app::commandPath(QApplication::applicationFilePath());
     options.agent = &agent;
     options.clock = &clock;
 

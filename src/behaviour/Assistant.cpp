@@ -50,14 +50,14 @@ QString Assistant::currentCharacterName() const
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
-void Assistant::start(const QString& programFolder)
+void Assistant::start(const QStringList& characterFolders)
 {
     const settings::SoundSettings sound = m_settings.loadSound();
     m_agent.SetSpeechAloud(sound.speechAloud);
     m_agent.SetSoundEffects(sound.soundEffects);
 
     const characters::CatalogueScan scan =
-        characters::scanCharacterFiles(programFolder, m_agent, m_settings.store());
+        characters::scanCharacterFiles(characterFolders, m_agent, m_settings.store());
     for (const QString& problem : scan.problems)
         m_told.insert(problem);
     if (!scan.problems.isEmpty())

@@ -61,10 +61,10 @@ public:
     Assistant(const Services& services, QObject* parent = nullptr);
     ~Assistant() override;
 
-    // Start-up: finds the characters in `programFolder`, restores the settings and brings the
-    // current character. Without any usable character the user is told so, and finished()
-    // follows once the message is closed.
-    void start(const QString& programFolder);
+    // Start-up: finds the characters in `characterFolders` (the program folder first),
+    // restores the settings and brings the current character. Without any usable character
+    // the user is told so, and finished() follows once the message is closed.
+    void start(const QStringList& characterFolders);
 
     // What the user asks for.
     void switchTo(int index);

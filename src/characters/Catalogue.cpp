@@ -8,6 +8,8 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 #include <stdexcept>
 
@@ -78,19 +80,28 @@ QString findDescriptionFile(const QString& folder, const QString& fileBase)
     return findFileIgnoringCase(folder, fileBase + DescriptionSuffix);
 }
 
-CatalogueScan scanCharacterFiles(const QString& programFolder, agent::Agent& agent,
-                                 const settings::SettingsStore& store)
+QString userCharacterFolder()
 {
-    CatalogueScan scan;
-    const QDir folder(programFolder);
-    for (const QString& file : listCharacterFiles(programFolder)) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/velmora/characters");
+}
+
+namespace {
+
+// The entries of one folder, in the order of its sorted files.
+Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
+                     const settings::SettingsStore& store, QStringList& problems)
+{
+    Catalogue entries;
+    const QDir folder(folderPath);
+    for (const QString& file : listCharacterFiles(folderPath)) {
         CatalogueEntry entry;
         entry.fileBase = file.chopped(CharacterSuffix.size());
         entry.characterFile = folder.filePath(file);
         try {
             entry.characterName = readCharacterName(agent, entry.characterFile);
         } catch (const std::exception& e) {
-            scan.problems.append(QString::fromUtf8(e.what()));
+            problems.append(QString::fromUtf8(e.what()));
             continue;
         }
         entry.displayName = entry.characterName;
@@ -106,10 +117,30 @@ CatalogueScan scanCharacterFiles(const QString& programFolder, agent::Agent& age
                     entry.displayName = name;
             } catch (const std::exception& e) {
                 // The character stays; only its description cannot be used.
-                scan.problems.append(QString::fromUtf8(e.what()));
+                problems.append(QString::fromUtf8(e.what()));
             }
         }
-        scan.entries.append(entry);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace
+
+CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
+                                 const settings::SettingsStore& store)
+{
+    CatalogueScan scan;
+    for (const QString& folder : folders) {
+        // Names held by earlier folders; within one folder several files may hold the same
+        // character, as before.
+        QSet<QString> earlier;
+        for (const CatalogueEntry& entry : scan.entries)
+            earlier.insert(entry.characterName);
+        for (CatalogueEntry& entry : scanFolder(folder, agent, store, scan.problems)) {
+            if (!earlier.contains(entry.characterName))
+                scan.entries.append(std::move(entry));
+        }
     }
     return scan;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The characters found in the program folder: for each character file, the name shown in the
-// chooser, the character's own name (which keys its settings) and where its character and
-// description files are. Built once at start-up.
+// The characters found in the program folder and then in the user's own characters folder:
+// for each character file, the name shown in the chooser, the character's own name (which
+// keys its settings) and where its character and description files are. Built once at
+// start-up.
 
 #include <QList>
 #include <QString>
@@ -48,9 +49,15 @@ QStringList listCharacterFiles(const QString& folder);
 // case; a regular file (or a link to one), never a folder. Empty when there is none.
 QString findDescriptionFile(const QString& folder, const QString& fileBase);
 
-// Builds the catalogue. A character file that cannot be loaded is left out and named in
-// `problems`; the others stay.
-CatalogueScan scanCharacterFiles(const QString& programFolder, agent::Agent& agent,
+// Where the user adds characters of their own to an installed copy, whose program folder is
+// read-only: $XDG_DATA_HOME/velmora/characters (by default ~/.local/share/velmora/characters).
+QString userCharacterFolder();
+
+// Builds the catalogue from `folders` in their order (a missing folder adds nothing). A
+// character file that cannot be loaded is left out and named in `problems`; the others stay.
+// A character whose name an earlier folder already holds is left out: the program folder's
+// own characters win over the user's.
+CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
                                  const settings::SettingsStore& store);
 
 } // namespace characters

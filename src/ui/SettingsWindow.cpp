@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,11 +35,46 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y)
     return l;
 }
 
+// The group frames, the period field and the greeting editor are silver; the labels on the
+// frames draw no background of their own, so the silver shows through them.
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
 QGroupBox* groupBox(const QString& title, QWidget* parent, QRect geometry)
 {
     auto* box = new QGroupBox(title, parent);
     box->setGeometry(geometry);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, Silver);
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
     return box;
+}
+
+void paintSilver(QWidget* edit)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Silver);
+    edit->setPalette(palette);
+}
+
+// The largest pixel size, from the label's own down, at which its text fits its width: the
+// font the desktop substitutes for Arial is often wider.
+void fitTextToWidth(QLabel* label)
+{
+    QFont font = label->font();
+    while (font.pixelSize() > 6 &&
+           QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+}
+
+// The credit's colour: yellow, lime under the mouse. Set through the palette, not a style
+// sheet, so that its tooltip keeps the tooltip's own dark-on-light colours.
+void setTextColour(QLabel* label, QColor colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
 }
 
 } // namespace
@@ -87,6 +123,7 @@ void SettingsWindow::buildControls()
     idlePeriodEdit = new QLineEdit(idleGroup);
     idlePeriodEdit->setGeometry(172, 10, 32, 22);
     idlePeriodEdit->setMaxLength(3);
+    paintSilver(idlePeriodEdit);
     idlePeriodEdit->installEventFilter(this);
     connect(idlePeriodEdit, &QLineEdit::textChanged, this, &SettingsWindow::onIdlePeriodText);
     label(QStringLiteral("сек."), idleGroup, 212, 14);
@@ -97,12 +134,13 @@ void SettingsWindow::buildControls()
 
     QGroupBox* appearanceGroup =
         groupBox(QStringLiteral(" Настройка появления помощника "), this, {8, 144, 257, 121});
-    autostartBox = new QCheckBox(QStringLiteral("Показать помощника при запуске Windows"), appearanceGroup);
+    autostartBox = new QCheckBox(QStringLiteral("Показать помощника при входе в систему"), appearanceGroup);
     autostartBox->setGeometry(8, 24, 241, 17);
     connect(autostartBox, &QCheckBox::clicked, this, &SettingsWindow::startAtLoginClicked);
     label(QStringLiteral("Ниже можно ввести текст приветствия:"), appearanceGroup, 8, 48);
     greetingEdit = new QPlainTextEdit(appearanceGroup);
     greetingEdit->setGeometry(8, 64, 241, 49);
+    paintSilver(greetingEdit);
     greetingEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     greetingEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     greetingEdit->installEventFilter(this);
@@ -119,10 +157,14 @@ void SettingsWindow::buildControls()
     creditLabel = new QLabel(QStringLiteral("Velmora: помощник на рабочем столе"), this);
     creditLabel->setGeometry(56, 312, 205, 14);
     creditLabel->setFont(bold);
-    creditLabel->setStyleSheet(QStringLiteral("color: yellow"));
+    fitTextToWidth(creditLabel);
+    setTextColour(creditLabel, Qt::yellow);
     creditLabel->setCursor(Qt::PointingHandCursor);
     creditLabel->installEventFilter(this);
-
+    idlePeriodEdit->setToolTip(QStringLiteral(
+        "Период, после которого любое самостоятельно выполняемое\n"
+        "действие простаивающего помощника будет сбрасываться"));
+    creditLabel->setToolTip(QStringLiteral("Перейти на сайт автора программы\n") + core::AuthorSite);
 }
 
 void SettingsWindow::buildGreetingMenu()
@@ -202,12 +244,6 @@ void SettingsWindow::showStartAtLogin(bool on)
     autostartBox->setChecked(on);
 }
 
-void SettingsWindow::setHints(const QString& periodHint, const QString& creditHint)
-{
-    idlePeriodEdit->setToolTip(periodHint);
-    creditLabel->setToolTip(creditHint);
-}
-
 void SettingsWindow::onIdlePeriodText(const QString& text)
 {
     const auto period = behaviour::IdleWatchdog::parsePeriod(text);
@@ -241,9 +277,11 @@ void SettingsWindow::setInputEnabled(bool enabled)
 
 void SettingsWindow::hideToTray()
 {
-    hide();
-    m_inTray = true;
-    emit windowShownChanged(false);
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
+    setPutAway(true);
 }
 
 void SettingsWindow::showFromTray()
@@ -251,8 +289,7 @@ void SettingsWindow::showFromTray()
     showNormal();
     raise();
     activateWindow();
-    m_inTray = false;
-    emit windowShownChanged(true);
+    setPutAway(false);
 }
 
 void SettingsWindow::toggleWindow()
@@ -261,6 +298,21 @@ void SettingsWindow::toggleWindow()
         showFromTray();
     else
         hideToTray();
+}
+
+void SettingsWindow::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+    if (!available && m_inTray && isHidden())
+        showMinimized();
+}
+
+void SettingsWindow::setPutAway(bool putAway)
+{
+    if (m_inTray == putAway)
+        return;
+    m_inTray = putAway;
+    emit windowShownChanged(!putAway);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event)
@@ -273,10 +325,17 @@ void SettingsWindow::closeEvent(QCloseEvent* event)
 
 void SettingsWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        // Minimising hides the window to the tray instead.
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        hideToTray();
+    if (event->type() == QEvent::WindowStateChange) {
+        if (!(windowState() & Qt::WindowMinimized)) {
+            if (isVisible())
+                setPutAway(false); // restored from the taskbar
+        } else if (m_trayAvailable) {
+            // Minimising hides the window to the tray instead.
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hideToTray();
+        } else {
+            setPutAway(true);
+        }
     }
     QWidget::changeEvent(event);
 }
@@ -295,10 +354,11 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == creditLabel) {
         if (event->type() == QEvent::Enter)
-            creditLabel->setStyleSheet(QStringLiteral("color: lime"));
+            setTextColour(creditLabel, Qt::green);
         else if (event->type() == QEvent::Leave)
-            creditLabel->setStyleSheet(QStringLiteral("color: yellow"));
-        else if (event->type() == QEvent::MouseButtonRelease)
+            setTextColour(creditLabel, Qt::yellow);
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             emit siteRequested();
     }
     return QWidget::eventFilter(watched, event);

@@ -37,15 +37,17 @@ public:
     void showIdlePeriod(int seconds);
     void showGreeting(const QString& text);
     void showStartAtLogin(bool on);
-    void setHints(const QString& periodHint, const QString& creditHint);
     // Draws the help icon on the help button's 24 × 24 glyph.
     void loadHelpIcon();
 
-    // Hides the window to the tray, or shows it again.
+    // Puts the window away: hidden to the tray, or minimised where the desktop has no tray,
+    // so that it is never hidden out of reach. showFromTray() brings it back.
     void hideToTray();
     void showFromTray();
     void toggleWindow();
     bool inTray() const { return m_inTray; }
+    // Whether a tray holds the icon; losing it brings a hidden window back, minimised.
+    void setTrayAvailable(bool available);
 
     // behaviour::WindowHost
     void fadeOut(std::function<void()> done) override;
@@ -85,9 +87,11 @@ private:
     void buildControls();
     void buildGreetingMenu();
     void onIdlePeriodText(const QString& text);
+    void setPutAway(bool putAway);
 
     WindowFade m_fade;
     bool m_inTray = false;
+    bool m_trayAvailable = true;
 };
 
 } // namespace ui

@@ -3,6 +3,14 @@
 #include "core/Names.h"
 #include "ui/Pictures.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace ui {
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
@@ -24,6 +32,58 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
         if (r == QSystemTrayIcon::Trigger)
             emit toggleRequested();
     });
+    watchAvailability();
+}
+
+// On X11 a tray that starts announces itself with a MANAGER message to the root window, and
+// one that ends destroys its window; Qt's platform plugin follows both (it keeps the root
+// window's structure events and the tray window's), and isSystemTrayAvailable() asks it. The
+// filter only notices these events and lets the answer be asked once Qt has seen them too.
+class TrayIcon::X11TrayWatch : public QAbstractNativeEventFilter
+{
+public:
+    X11TrayWatch(TrayIcon& icon, xcb_connection_t* connection) : m_icon(icon)
+    {
+        static constexpr char Manager[] = "MANAGER";
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, sizeof Manager - 1, Manager);
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+            m_manager = reply->atom;
+            std::free(reply);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~X11TrayWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    X11TrayWatch(const X11TrayWatch&) = delete;
+    X11TrayWatch& operator=(const X11TrayWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto kind = event->response_type & 0x7F;
+        const bool trayStarted =
+            kind == XCB_CLIENT_MESSAGE &&
+            static_cast<const xcb_client_message_event_t*>(message)->type == m_manager;
+        if (trayStarted || kind == XCB_DESTROY_NOTIFY)
+            QMetaObject::invokeMethod(&m_icon, &TrayIcon::availabilityChanged, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    TrayIcon& m_icon;
+    xcb_atom_t m_manager = XCB_ATOM_NONE;
+};
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::watchAvailability()
+{
+    // Other platforms say nothing of a tray that comes or goes: the answer at start-up stands.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->connection())
+        m_x11Watch = std::make_unique<X11TrayWatch>(*this, x11->connection());
 }
 
 void TrayIcon::add()

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <memory>
+
 namespace ui {
 
 class TrayIcon : public QObject
@@ -13,8 +15,10 @@ class TrayIcon : public QObject
     Q_OBJECT
 public:
     explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
 
-    // Shows the icon (again, if the panel lost it). Harmless while it is shown.
+    // Shows the icon. Qt keeps it there by itself: it registers it again with a restarted
+    // panel, and with a tray that appears only after this call.
     void add();
     void remove();
     bool isShown() const { return m_icon.isVisible(); }
@@ -31,10 +35,16 @@ signals:
     void toggleRequested();
     void siteRequested();
     void exitRequested();
+    // A tray appeared or went away (a panel started or ended): ask isSystemTrayAvailable().
+    void availabilityChanged();
 
 private:
+    class X11TrayWatch;
+    void watchAvailability();
+
     QSystemTrayIcon m_icon;
-    QMenu m_menu; // menu
+    QMenu m_menu;
+    std::unique_ptr<X11TrayWatch> m_x11Watch;
 };
 
 } // namespace ui

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,7 +30,9 @@ namespace {
 // One program with its own program folder, settings folder and runtime folder.
 struct ProgramFixture
 {
-    explicit ProgramFixture(testsupport::IsolatedEnvironment& environment)
+    // `urlHandler` stands for xdg-open: by default one that succeeds and opens nothing.
+    explicit ProgramFixture(testsupport::IsolatedEnvironment& environment,
+                            const QStringList& urlHandler = {QStringLiteral("true")})
         : env(environment), clock(std::make_shared<agent::ManualClock>()),
           agent(testsupport::quietEngine(clock, 0x0419))
     {
@@ -45,6 +48,8 @@ struct ProgramFixture
         options.clock = clock.get();
         options.watchSessionEnd = false;
         options.coin = [this] { return coin; };
+        options.trayAvailable = [this] { return tray; };
+        options.urlHandler = urlHandler;
         program = std::make_unique<app::Program>(options);
         QObject::connect(program.get(), &app::Program::finished, [this] { ++finished; });
     }
@@ -60,6 +65,7 @@ struct ProgramFixture
     agent::Agent agent;
     QStringList messages;
     int coin = 0;
+    bool tray = true; // whether the desktop has a tray
     int finished = 0;
     std::unique_ptr<app::Program> program;
 };
@@ -89,6 +95,13 @@ private slots:
     void brokenCharacterFileLeavesTheWindowUsable();
     void closeBoxOnlyHidesToTheTray();
     void closeBoxAfterAFailedStartupEnds();
+    void withoutATrayTheWindowMinimises_data();
+    void withoutATrayTheWindowMinimises();
+    void aTrayThatComesOrGoesIsFollowed();
+    void aPageNothingOpensIsNamed_data();
+    void aPageNothingOpensIsNamed();
+    void autostartStartsTheInstalledCommand_data();
+    void autostartStartsTheInstalledCommand();
     void sessionEndWithABoxOpenEnds();
     void dismissButtonSendsTheCharacterAwayAndEnds();
     void hideFromTheCharactersMenuEndsTheProgram();
@@ -225,6 +238,140 @@ void ProgramTest::closeBoxAfterAFailedStartupEnds()
     f.window().close();
     f.wait(1000);
     QCOMPARE(f.finished, 1); // not an invisible program holding the lock
+}
+
+void ProgramTest::withoutATrayTheWindowMinimises_data()
+{
+    QTest::addColumn<QString>("putAway"); // how the window is put away after start-up
+    QTest::newRow("first tick") << "tick";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("minimise") << "minimise";
+    QTest::newRow("double click on the character") << "double click";
+}
+
+void ProgramTest::withoutATrayTheWindowMinimises()
+{
+    QFETCH(QString, putAway);
+    testsupport::IsolatedEnvironment env;
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    ProgramFixture f(env);
+    f.tray = false;
+    QVERIFY(f.program->start());
+    f.wait(behaviour::Assistant::StartupMs);
+    if (putAway != u"tick") {
+        f.window().showFromTray();
+        QVERIFY(!f.window().inTray());
+        if (putAway == u"close")
+            f.window().close();
+        else if (putAway == u"minimise")
+            f.window().setWindowState(Qt::WindowMinimized);
+        else
+            emit f.agent.DblClick(QStringLiteral("Owl"), 1, 0, 10, 10);
+    }
+    QVERIFY(f.window().inTray());
+    QVERIFY(f.window().isVisible()); // on the taskbar, never hidden out of reach
+    QVERIFY(f.window().isMinimized());
+    QCOMPARE(f.program->tray().settingsAction->text(), QStringLiteral("Настройка помощника"));
+    // Double-clicking the character brings it back.
+    emit f.agent.DblClick(QStringLiteral("Owl"), 1, 0, 10, 10);
+    QVERIFY(!f.window().inTray());
+    QVERIFY(!f.window().isMinimized());
+    QCOMPARE(f.finished, 0);
+}
+
+void ProgramTest::aTrayThatComesOrGoesIsFollowed()
+{
+    testsupport::IsolatedEnvironment env;
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    ProgramFixture f(env);
+    f.tray = false;
+    QVERIFY(f.program->start());
+    f.wait(behaviour::Assistant::StartupMs);
+    QVERIFY(f.window().isMinimized());
+
+    // A panel starts: from now on the window hides to the tray.
+    f.tray = true;
+    emit f.program->tray().availabilityChanged();
+    f.window().showFromTray();
+    f.window().close();
+    QVERIFY(f.window().inTray());
+    QVERIFY(!f.window().isVisible());
+
+    // The panel ends while the window is in the tray: the window comes back, minimised.
+    f.tray = false;
+    emit f.program->tray().availabilityChanged();
+    QVERIFY(f.window().isVisible());
+    QVERIFY(f.window().isMinimized());
+    QVERIFY(f.window().inTray());
+}
+
+void ProgramTest::aPageNothingOpensIsNamed_data()
+{
+    QTest::addColumn<QStringList>("handler");
+    QTest::addColumn<QString>("page"); // help or site
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("handler opens the help page") << QStringList{"true"} << "help" << false;
+    QTest::newRow("handler fails on the help page") << QStringList{"false"} << "help" << true;
+    QTest::newRow("handler fails on the site") << QStringList{"false"} << "site" << true;
+    QTest::newRow("no handler installed") << QStringList{"velmora-no-such-handler"} << "site" << true;
+}
+
+void ProgramTest::aPageNothingOpensIsNamed()
+{
+    QFETCH(QStringList, handler);
+    QFETCH(QString, page);
+    QFETCH(bool, reported);
+    testsupport::IsolatedEnvironment env;
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    ProgramFixture f(env, handler);
+    QVERIFY(f.program->start());
+    QSignalSpy done(&f.program->urlOpener(), &app::UrlOpener::done);
+    if (page == u"help")
+        emit f.window().helpRequested();
+    else
+        emit f.window().siteRequested();
+    f.wait(1000); // the window dims, the handler starts, the window brightens
+    if (done.isEmpty()) // a handler that cannot start is known at once
+        QVERIFY(done.wait());
+    QCOMPARE(f.window().opacity(), 255);
+    const QString named = page == u"help" ? QDir(env.programFolder()).filePath(QStringLiteral("Help.htm"))
+                                          : core::AuthorSite;
+    if (!reported) {
+        QVERIFY(f.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(named), qPrintable(f.messages[0]));
+}
+
+void ProgramTest::autostartStartsTheInstalledCommand_data()
+{
+    QTest::addColumn<QString>("command"); // what PREFIX/bin/velmora is: none, link, file, other
+    QTest::addColumn<bool>("installed");  // whether the entry starts PREFIX/bin/velmora
+    QTest::newRow("a build folder") << "none" << false;
+    QTest::newRow("installed: a link to the executable") << "link" << true;
+    QTest::newRow("a copy, not a link") << "file" << false;
+    QTest::newRow("a link to another program") << "other" << false;
+}
+
+void ProgramTest::autostartStartsTheInstalledCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, installed);
+    QTemporaryDir prefix;
+    const QDir root(prefix.path());
+    QVERIFY(root.mkpath(QStringLiteral("lib/velmora")) && root.mkpath(QStringLiteral("bin")));
+    const QString executable = root.filePath(QStringLiteral("lib/velmora/velmora"));
+    const QString bin = root.filePath(QStringLiteral("bin/velmora"));
+    QVERIFY(testsupport::writeBytes(executable, "program"));
+    QVERIFY(testsupport::writeBytes(root.filePath(QStringLiteral("other")), "other"));
+    if (command == u"link")
+        QVERIFY(QFile::link(QStringLiteral("../lib/velmora/velmora"), bin));
+    else if (command == u"file")
+        QVERIFY(QFile::copy(executable, bin));
+    else if (command == u"other")
+        QVERIFY(QFile::link(QStringLiteral("../other"), bin));
+    QCOMPARE(app::commandPath(executable), installed ? bin : executable);
 }
 
 void ProgramTest::sessionEndWithABoxOpenEnds()

@@ -95,7 +95,7 @@ public:
             writeBytes(folder.filePath(fileBase + QStringLiteral(".txt")), description);
     }
 
-    void start() { assistant.start(env.programFolder()); }
+    void start() { assistant.start({env.programFolder(), env.userCharacterFolder()}); }
 
     // Records every request the current character queues, as "Kind:argument".
     void recordRequests()

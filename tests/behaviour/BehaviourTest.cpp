@@ -68,6 +68,7 @@ private slots:
     void appearance();
     void descriptionNamesReplaceStoredOnes();
     void startupEndsOnTheFirstTick();
+    void usersCharactersComeAfterTheProgramFolders();
     void editsAreNotSavedBeforeStartupEnds();
     void departurePlaysHideAnimationAndUnloads();
     void departureIsBoundedWhenTheCharacterNeverHides();
@@ -181,6 +182,28 @@ void BehaviourTest::startupEndsOnTheFirstTick()
     QVERIFY(f.assistant.startupEnded());
     f.clock->advance(10'000);
     QCOMPARE(ended.size(), 1); // once only
+}
+
+void BehaviourTest::usersCharactersComeAfterTheProgramFolders()
+{
+    BehaviourFixture f;
+    QSignalSpy listed(&f.assistant, &Assistant::catalogueChanged);
+    // The user's own owl loses to the program folder's; the user's cat is listed after it.
+    const QDir user(f.env.userCharacterFolder());
+    QVERIFY(QDir().mkpath(user.path()));
+    testsupport::writeTestCharacter(user.filePath(QStringLiteral("a-owl.acs")), owl());
+    testsupport::writeBytes(user.filePath(QStringLiteral("a-owl.txt")), "Чужая сова|Чужую сову\n");
+    testsupport::writeTestCharacter(user.filePath(QStringLiteral("cat.acs")), cat());
+    testsupport::writeBytes(user.filePath(QStringLiteral("cat.txt")), CatDescription);
+    startWithOwl(f);
+    QCOMPARE(listed.last().at(0).toStringList(), (QStringList{"Сова", "Кошка"}));
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    f.clock->advance(Assistant::StartupMs);
+
+    f.assistant.switchTo(1);
+    f.clock->advance(20'000);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Кошка")); // its description beside it
 }
 
 void BehaviourTest::editsAreNotSavedBeforeStartupEnds()

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <stdexcept>
 
@@ -56,7 +57,7 @@ struct Fixture
 
     characters::CatalogueScan scanWithProblems()
     {
-        return characters::scanCharacterFiles(env.programFolder(), agent, store);
+        return characters::scanCharacterFiles({env.programFolder()}, agent, store);
     }
     Catalogue scan() { return scanWithProblems().entries; }
 
@@ -156,6 +157,62 @@ private slots:
         QVERIFY(f.agent.Characters().ids().isEmpty());
         QCOMPARE(characters::readCharacterName(f.agent, f.path(QStringLiteral("One.acs"))),
                  QStringLiteral("Twin"));
+    }
+
+    // The program folder's characters, then the user's; on a clash of character names the
+    // program folder's file wins. Each side is "file=Name,..." ; "-" for a missing folder.
+    void userFolderAfterTheProgramFolder_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("files"); // the catalogue's files, folder/base
+        QTest::newRow("no user folder") << "owl=Owl" << "-" << QStringList{"program/owl"};
+        QTest::newRow("user characters come after, sorted")
+            << "owl=Owl" << "zeta=Zeta,cat=Cat" << QStringList{"program/owl", "user/cat", "user/zeta"};
+        QTest::newRow("a clash keeps the program folder's")
+            << "owl=Owl" << "a-owl=Owl,cat=Cat" << QStringList{"program/owl", "user/cat"};
+        QTest::newRow("only the user's") << "" << "cat=Cat" << QStringList{"user/cat"};
+        QTest::newRow("two user files of one character both stay")
+            << "" << "a=Cat,b=Cat" << QStringList{"user/a", "user/b"};
+    }
+
+    void userFolderAfterTheProgramFolder()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, user);
+        QFETCH(QStringList, files);
+        Fixture f;
+        const QString userFolder = f.env.userCharacterFolder();
+        const auto add = [](const QString& folder, const QString& list) {
+            for (const QString& item : list.split(u',', Qt::SkipEmptyParts)) {
+                testsupport::TestCharacterRecipe recipe;
+                recipe.englishName = item.section(u'=', 1);
+                QVERIFY(testsupport::writeTestCharacter(
+                    QDir(folder).filePath(item.section(u'=', 0, 0) + QStringLiteral(".acs")), recipe));
+            }
+        };
+        add(f.env.programFolder(), program);
+        if (user != u"-") {
+            QVERIFY(QDir().mkpath(userFolder));
+            add(userFolder, user);
+            // Each user character's description file lies beside it, in the user's folder.
+            for (const QString& item : user.split(u','))
+                QVERIFY(testsupport::writeBytes(
+                    QDir(userFolder).filePath(item.section(u'=', 0, 0) + QStringLiteral(".txt")),
+                    "U-" + item.section(u'=', 0, 0).toUtf8() + "|x"));
+        }
+        QCOMPARE(characters::userCharacterFolder(), userFolder); // from XDG_DATA_HOME
+        const Catalogue catalogue =
+            characters::scanCharacterFiles({f.env.programFolder(), userFolder}, f.agent, f.store)
+                .entries;
+        QStringList seen;
+        for (const characters::CatalogueEntry& entry : catalogue) {
+            const QString folder = QFileInfo(entry.characterFile).absolutePath();
+            const bool fromUser = folder == userFolder;
+            seen << (fromUser ? QStringLiteral("user/") : QStringLiteral("program/")) + entry.fileBase;
+            QCOMPARE(entry.displayName.startsWith(QStringLiteral("U-")), fromUser);
+        }
+        QCOMPARE(seen, files);
     }
 
     void emptyFolder()

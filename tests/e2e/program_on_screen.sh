@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the real program on a private X server, as a user would meet it on first start: the
-# settings window shows and then hides to the tray, the bundled owl appears 200 pixels from the
-# screen's right and bottom edges, a second start ends at once, and the end of the session
+# Runs the real program on a private X server with a panel, as a user would meet it on first
+# start: the settings window shows and then hides to the tray, whose icon is docked in the
+# panel, the bundled owl appears 200 pixels from the screen's right and bottom edges, a second
+# start ends at once, the icon comes back to a panel that restarts, and the end of the session
 # sends the owl away, ends the program and leaves the settings written.
-# Exit 77 (skipped) when Xvfb or ImageMagick are missing.
+# Exit 77 (skipped) when Xvfb, the panel or ImageMagick are missing.
 set -u
 
 program=$1
@@ -24,7 +25,7 @@ fail() {
     exit 1
 }
 
-for p in Xvfb xdpyinfo xwininfo import convert compare; do
+for p in Xvfb xdpyinfo xwininfo import convert compare trayer; do
     command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
 done
 [ -f "$folder/Owl.acs" ] || fail "the bundled character is not next to the program"
@@ -32,8 +33,10 @@ done
 work=$(mktemp -d)
 server=""
 velmora=""
+panel=""
 cleanup() {
     [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
+    [ -n "$panel" ] && kill "$panel" 2>/dev/null && wait "$panel" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
     rm -rf "$work"
 }
@@ -41,6 +44,7 @@ trap cleanup EXIT
 
 . "$(dirname "$0")/xserver.sh"
 start_xvfb ${width}x${height}
+start_panel || fail "the panel did not start: $(cat "$work/panel.log")"
 
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -70,6 +74,14 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 [ "$hidden" = yes ] || fail "the settings window did not hide to the tray"
+docked() {
+    for _ in $(seq 50); do
+        tray_icon_docked "Velmora" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+docked || fail "the tray icon is not in the panel"
 
 # The owl in its rest pose where a first run places it.
 "$tool" render "$folder/Owl.acs" RestPose 0 -o "$work/reference.png" || fail "cannot render the owl"
@@ -101,19 +113,24 @@ status=$?
 [ "$(md5sum "$settings")" = "$before" ] || fail "the second start changed the settings"
 kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
 
-# The session ends: the owl leaves and the program ends by itself.
-kill -TERM "$velmora"
-for _ in $(seq 150); do
-    kill -0 "$velmora" 2>/dev/null || break
+# The panel restarts: the icon comes back by itself.
+kill "$panel" && wait "$panel" 2>/dev/null
+panel=""
+for _ in $(seq 50); do
+    tray_icon_docked "Velmora" || break
     sleep 0.1
 done
-kill -0 "$velmora" 2>/dev/null && fail "the program did not end after SIGTERM"
-wait "$velmora"
-status=$?
+tray_icon_docked "Velmora" && fail "the tray icon stayed docked in a panel that ended"
+start_panel || fail "the panel did not start again: $(cat "$work/panel.log")"
+docked || fail "the tray icon did not come back to the restarted panel"
+kill -0 "$velmora" 2>/dev/null || fail "the program ended with the panel"
+
+# The session ends: the owl leaves and the program ends by itself.
+end_by_sigterm "$velmora"
 velmora=""
-[ $status -eq 0 ] || fail "the program ended with status $status"
 mapped "Owl" && fail "the owl's window is still shown"
 grep -q '"Текущий-персонаж"="Owl"' "$settings" || fail "the current character was not saved"
 grep -q '"Имя-в-винительном"="Сову"' "$settings" || fail "the names were not saved"
-echo "PASS: start-up, tray, placement, single instance and session end"
+grep -q "PulseAudio" "$work/program.log" && fail "a warning about the missing sound server"
+echo "PASS: start-up, tray, placement, single instance, panel restart and session end"
 exit 0

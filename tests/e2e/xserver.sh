@@ -37,3 +37,47 @@ differing_pixels() {
         -compose CopyOpacity -composite -background black -alpha remove "$work/actual.png"
     compare -metric AE "$work/actual.png" "$work/expected.png" null: 2>&1
 }
+
+# start_panel: starts a panel with a tray (trayer) on $display at the bottom right; sets $panel.
+# Waits until its window shows.
+start_panel() {
+    DISPLAY="$display" trayer --edge bottom --align right --widthtype pixel --width 100 \
+        --height 24 --SetDockType true >"$work/panel.log" 2>&1 </dev/null &
+    panel=$!
+    for _ in $(seq 50); do
+        xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"trayer"' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# tray_icon_docked NAME: is a window of that exact name embedded in a tray (a window of the
+# program's class that is not a child of the root window, as a docked tray icon is)?
+tray_icon_docked() {
+    local id
+    for id in $(xwininfo -display "$display" -root -tree 2>/dev/null |
+                grep -F "\"$1\": (\"velmora\"" | awk '{ print $1 }'); do
+        xwininfo -display "$display" -root -children 2>/dev/null | grep -q "^ *$id " ||
+            return 0
+    done
+    return 1
+}
+
+# wm_state ID: the window's ICCCM state (Normal, Iconic, Withdrawn; empty when it has none).
+wm_state() {
+    xprop -display "$display" -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
+}
+
+# end_by_sigterm PID: ends the program as the session's end does; fails unless it ends by
+# itself within 15 s with status 0. The caller then forgets PID.
+end_by_sigterm() {
+    kill -TERM "$1"
+    for _ in $(seq 150); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2>/dev/null && fail "the program did not end after SIGTERM"
+    wait "$1"
+    local status=$?
+    [ $status -eq 0 ] || fail "the program ended with status $status"
+}

@@ -89,7 +89,10 @@ private slots:
         QVERIFY(text.contains(QLatin1String("<meta charset=\"utf-8\">"), Qt::CaseInsensitive));
         for (const QString& needle :
              {QStringLiteral("%ИМЯ-В%"), QStringLiteral("%ИМЯ-И%"), QStringLiteral("$stop"),
-              QStringLiteral("$rest"), QStringLiteral("Windows-1251"), QStringLiteral("UTF-8")})
+              QStringLiteral("$rest"), QStringLiteral("Windows-1251"), QStringLiteral("UTF-8"),
+              // where an installed copy's user puts characters
+              QStringLiteral("~/.local/share/velmora/characters/"),
+              QStringLiteral("$XDG_DATA_HOME/velmora/characters/")})
             QVERIFY2(text.contains(needle), qPrintable(needle));
     }
 

@@ -35,17 +35,28 @@ QString sourceDir()
     return qEnvironmentVariable("VELMORA_SOURCE_DIR");
 }
 
-IsolatedEnvironment::IsolatedEnvironment() : m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
+IsolatedEnvironment::IsolatedEnvironment()
+    : m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME"))
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
 }
 
 IsolatedEnvironment::~IsolatedEnvironment()
 {
-    if (m_oldConfigHome.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    const auto restore = [](const char* name, const QByteArray& old) {
+        if (old.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, old);
+    };
+    restore("XDG_CONFIG_HOME", m_oldConfigHome);
+    restore("XDG_DATA_HOME", m_oldDataHome);
+}
+
+QString IsolatedEnvironment::userCharacterFolder() const
+{
+    return m_data.path() + QStringLiteral("/velmora/characters");
 }
 
 } // namespace testsupport

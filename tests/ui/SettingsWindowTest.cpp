@@ -8,14 +8,21 @@
 #include "ui/WindowFade.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+
+#include <cmath>
+#include <map>
 
 class SettingsWindowTest : public QObject
 {
@@ -33,7 +40,59 @@ private slots:
     void renameButtonNeedsBothNames_data();
     void renameButtonNeedsBothNames();
     void renameKeepsNamesAsTyped();
+    void silverUnderLabelsAndFields_data();
+    void silverUnderLabelsAndFields();
+    void startAtLoginNamesTheLogin();
+    void creditFitsItsWidth();
+    void creditTooltipIsReadable_data();
+    void creditTooltipIsReadable();
+    void creditOpensTheSiteOnLeftClickOnly_data();
+    void creditOpensTheSiteOnLeftClickOnly();
+    void tooltipsKeepTwoCleanLines();
 };
+
+namespace {
+
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
+double luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// The tooltip's background is its most frequent colour, its text the colour farthest from
+// it in luminance; the result is their contrast ratio and whether the text is the darker.
+std::pair<double, bool> textContrast(const QImage& image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) & 0xFFFFFF];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+            std::tie(background, most) = std::pair(colour, count);
+    const double backgroundLuminance = luminance(QColor(background));
+    double ratio = 1.0;
+    bool darker = false;
+    for (const auto& [colour, count] : counts) {
+        const double l = luminance(QColor(colour));
+        const double r = (std::max(l, backgroundLuminance) + 0.05) /
+                         (std::min(l, backgroundLuminance) + 0.05);
+        if (r > ratio) {
+            ratio = r;
+            darker = l < backgroundLuminance;
+        }
+    }
+    return {ratio, darker};
+}
+
+} // namespace
 
 void SettingsWindowTest::fading_data()
 {
@@ -203,6 +262,124 @@ void SettingsWindowTest::renameKeepsNamesAsTyped()
     QTest::mouseClick(dialog.renameButton, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.names(), (core::AssistantNames{QStringLiteral(" Филин "), QStringLiteral(" Филина ")}));
+}
+
+void SettingsWindowTest::silverUnderLabelsAndFields_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("assistant frame, under its label") << "Выберите персонажа:";
+    QTest::newRow("idle frame, under its label") << "Не давать простаивать более";
+    QTest::newRow("idle frame, under the unit") << "сек.";
+    QTest::newRow("appearance frame, under its label") << "Ниже можно ввести текст приветствия:";
+    QTest::newRow("period field") << "period";
+    QTest::newRow("greeting editor") << "greeting";
+}
+
+void SettingsWindowTest::silverUnderLabelsAndFields()
+{
+    QFETCH(QString, what);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.show();
+    QWidget* widget = what == u"period"     ? static_cast<QWidget*>(window.idlePeriodEdit)
+                      : what == u"greeting" ? window.greetingEdit->viewport()
+                                            : nullptr;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->text() == what)
+            widget = l;
+    QVERIFY(widget);
+    // Away from text and frame lines: a label's top right corner, a field's right end.
+    const QPoint inside = widget->mapTo(&window, qobject_cast<QLabel*>(widget)
+                                                     ? QPoint(widget->width() - 1, 0)
+                                                     : QPoint(widget->width() - 5, widget->height() / 2));
+    // Silver, give or take the shade a style lays over a frame's inside.
+    const QColor seen(window.grab().toImage().pixel(inside));
+    QVERIFY2(std::abs(seen.red() - Silver.red()) <= 4 && std::abs(seen.green() - Silver.green()) <= 4 &&
+                 std::abs(seen.blue() - Silver.blue()) <= 4,
+             qPrintable(seen.name()));
+}
+
+void SettingsWindowTest::startAtLoginNamesTheLogin()
+{
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    QCOMPARE(window.autostartBox->text(), QStringLiteral("Показать помощника при входе в систему"));
+}
+
+void SettingsWindowTest::creditFitsItsWidth()
+{
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    QCOMPARE(window.creditLabel->width(), 205);
+    const QFontMetrics metrics(window.creditLabel->font());
+    QVERIFY2(metrics.horizontalAdvance(window.creditLabel->text()) <= 205,
+             qPrintable(QString::number(metrics.horizontalAdvance(window.creditLabel->text()))));
+    QVERIFY(metrics.height() <= window.creditLabel->height() + 1);
+}
+
+void SettingsWindowTest::creditTooltipIsReadable_data()
+{
+    QTest::addColumn<bool>("hovered");
+    QTest::newRow("yellow label") << false;
+    QTest::newRow("label under the mouse") << true;
+}
+
+void SettingsWindowTest::creditTooltipIsReadable()
+{
+    QFETCH(bool, hovered);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (hovered) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), window.creditLabel->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(window.creditLabel, &enter);
+    }
+    QToolTip::showText(window.creditLabel->mapToGlobal(QPoint(5, 5)), window.creditLabel->toolTip(),
+                       window.creditLabel);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    QVERIFY(tip);
+    const auto [ratio, darker] = textContrast(tip->grab().toImage());
+    QToolTip::hideText();
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    QVERIFY(darker);
+}
+
+void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("left") << Qt::LeftButton << 1;
+    QTest::newRow("right") << Qt::RightButton << 0;
+    QTest::newRow("middle") << Qt::MiddleButton << 0;
+}
+
+void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly()
+{
+    QFETCH(Qt::MouseButton, button);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.show();
+    QSignalSpy site(&window, &ui::SettingsWindow::siteRequested);
+    QTest::mouseClick(window.creditLabel, button);
+    QTEST(int(site.size()), "opened");
+}
+
+void SettingsWindowTest::tooltipsKeepTwoCleanLines()
+{
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    for (const QWidget* w : {static_cast<QWidget*>(window.idlePeriodEdit), static_cast<QWidget*>(window.creditLabel)}) {
+        const QStringList lines = w->toolTip().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            QVERIFY2(!line.isEmpty() && line.front().isLetter() && line.back().isPrint(),
+                     qPrintable(line));
+        }
+    }
 }
 
 QTEST_MAIN(SettingsWindowTest)

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs the real program on a desktop without a tray (a window manager, no panel), as on GNOME
+# without its tray extension: the settings window is minimised, never withdrawn, at the first
+# tick, by its close box and by minimising; double-clicking the owl brings it back; a panel
+# started later gets the icon, and from then on the window hides to it. Started in a Wayland
+# session without XWayland, the program says that it needs an X display and ends.
+# Exit 77 (skipped) when Xvfb, the window manager, the panel or xdotool are missing.
+set -u
+
+program=$1
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/program.log" ] && cat "$work/program.log"
+    exit 1
+}
+
+for p in Xvfb xdpyinfo xwininfo xprop xdotool openbox trayer; do
+    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
+done
+
+work=$(mktemp -d)
+server=""
+wm=""
+panel=""
+velmora=""
+cleanup() {
+    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
+    [ -n "$panel" ] && kill "$panel" 2>/dev/null && wait "$panel" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A Wayland session without XWayland: a clear message and an end, no attempt at a display.
+env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=velmora-test-none \
+    XDG_RUNTIME_DIR="$work" "$program" </dev/null >"$work/wayland.log" 2>&1
+status=$?
+[ $status -ne 0 ] || fail "without an X display the program ended with status 0"
+grep -q "XWayland" "$work/wayland.log" || fail "no word of XWayland: $(cat "$work/wayland.log")"
+
+. "$(dirname "$0")/xserver.sh"
+start_xvfb 1024x768
+export DISPLAY="$display" # for xdotool
+openbox --sm-disable >"$work/wm.log" 2>&1 </dev/null &
+wm=$!
+for _ in $(seq 50); do
+    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+
+mkdir -p "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+run() {
+    exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" XDG_CONFIG_HOME="$work/config" \
+        XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 "$program" </dev/null
+}
+(run) >"$work/program.log" 2>&1 &
+velmora=$!
+
+window=""
+for _ in $(seq 100); do
+    window=$(xwininfo -display "$display" -root -tree 2>/dev/null |
+             grep -F '"Velmora 2.0": ("velmora"' | awk '{ print $1 }' | head -n 1)
+    [ -n "$window" ] && [ "$(wm_state "$window")" = Normal ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "the settings window did not show"
+
+# expect_state STATE WHAT: within 3 s the window reaches STATE, and is never withdrawn on
+# the way; it stays so for another half second.
+expect_state() {
+    local state reached=no
+    for _ in $(seq 30); do
+        state=$(wm_state "$window")
+        case "$state" in
+            Normal | Iconic) ;;
+            *) fail "$2: the window was withdrawn (WM_STATE '$state')" ;;
+        esac
+        [ "$state" = "$1" ] && { reached=yes; break; }
+        sleep 0.1
+    done
+    [ "$reached" = yes ] || fail "$2: the window is $state, not $1"
+    for _ in $(seq 5); do
+        sleep 0.1
+        state=$(wm_state "$window")
+        [ "$state" = "$1" ] || fail "$2: the window went on to '$state'"
+    done
+}
+restore() {
+    xdotool windowactivate "$window" 2>/dev/null
+    expect_state Normal "$1"
+}
+
+expect_state Iconic "the first tick"
+restore "showing it from the taskbar"
+xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+expect_state Iconic "the close box"
+restore "showing it again"
+xdotool windowminimize "$window"
+expect_state Iconic "minimising"
+
+# Double-clicking the owl (first run: 200 pixels from the right and bottom) shows the window.
+xdotool mousemove 888 632 click --repeat 2 --delay 80 1
+expect_state Normal "double-clicking the owl"
+
+# A panel that starts now gets the icon, and the window then hides to it.
+start_panel || fail "the panel did not start: $(cat "$work/panel.log")"
+docked=no
+for _ in $(seq 50); do
+    tray_icon_docked "Velmora" && { docked=yes; break; }
+    sleep 0.1
+done
+[ "$docked" = yes ] || fail "the tray icon did not come to a panel started after the program"
+xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
+hidden=no
+for _ in $(seq 30); do
+    xwininfo -display "$display" -id "$window" 2>/dev/null | grep -q "IsViewable" ||
+        { hidden=yes; break; }
+    sleep 0.1
+done
+[ "$hidden" = yes ] || fail "with a tray the close box did not hide the window to it"
+
+end_by_sigterm "$velmora"
+velmora=""
+grep -q "PulseAudio" "$work/program.log" && fail "a warning about the missing sound server"
+echo "PASS: without a tray the window minimises; a later panel gets the icon; no X display said"
+exit 0
