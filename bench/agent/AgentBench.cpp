@@ -51,7 +51,7 @@ struct Rig
     std::unique_ptr<agent::Agent> control;
 };
 
-// Genie's gestures one after another; each iteration is one second of animation.
+// Genie's gestures one after another; each iteration is one second of animation, painted.
 void BM_GenieSecondOfAnimation(benchmark::State& state)
 {
     const QString path = genie();
@@ -62,6 +62,10 @@ void BM_GenieSecondOfAnimation(benchmark::State& state)
     Rig rig;
     rig.control->Characters().Load(QStringLiteral("g"), path);
     const agent::CharacterPtr character = rig.control->Characters().Character(QStringLiteral("g"));
+    // Counted so a run that shows nothing cannot pass for a fast one.
+    int64_t framesShown = 0;
+    QObject::connect(&character->engine(), &agent::CharacterEngine::frameShown,
+                     [&framesShown] { ++framesShown; });
     character->Show(true);
     rig.clock->runDue();
     const QStringList animations{"Wave", "Greet", "Explain", "Congratulate", "GetAttention",
@@ -70,8 +74,14 @@ void BM_GenieSecondOfAnimation(benchmark::State& state)
     for (auto _ : state) {
         if (character->engine().pendingRequests() == 0)
             character->Play(animations[next++ % animations.size()]);
-        rig.clock->advance(1000);
+        // In tenths, each followed by the window's painting, as the event loop would.
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            rig.clock->advance(100);
+            QCoreApplication::processEvents();
+        }
     }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(framesShown), benchmark::Counter::kAvgIterations);
     state.counters["composed_frames"] = double(character->engine().frames().composedFrames());
     state.counters["cache_kB"] = double(character->engine().frames().memoryCost()) / 1024;
     state.counters["VmHWM_kB"] = peakRssKb();
