@@ -6,8 +6,14 @@
 #include "agent/voice/SpeechTimeline.h"
 #include "agent/voice/VoiceChoice.h"
 
+#include <QLoggingCategory>
+
 namespace agent {
 namespace {
+
+// Without a sound server there is never an audio output: that is how such a desktop is, not a
+// fault, so it is said only when asked for (QT_LOGGING_RULES="velmora.speech.info=true").
+Q_LOGGING_CATEGORY(speechLog, "velmora.speech", QtWarningMsg)
 
 // Passes events on, later by a fixed time: word pacing started partway into a speech.
 class ShiftedEvents final : public SpeechEvents
@@ -92,7 +98,7 @@ void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speec
     // The output keeps the speech only while it plays; the timeline is made once it starts.
     auto kept = std::make_shared<voice::SynthesizedSpeech>(speech);
     if (!m_output || !m_output->play(*kept, [this, kept] { playing(*kept); })) {
-        qWarning("speech: no audio output; the text is shown without a voice");
+        qCInfo(speechLog, "speech: no audio output; the text is shown without a voice");
         fallBack();
         return;
     }

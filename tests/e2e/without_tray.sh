@@ -54,8 +54,10 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-mkdir -p "$work/config" "$work/runtime"
+# A greeting, so that the owl speaks: without a sound server it does so silently.
+mkdir -p "$work/config/velmora" "$work/runtime"
 chmod 700 "$work/runtime"
+printf '[Software\\Velmora v2]\n"Текст-приветствия"="Привет!"\n' >"$work/config/velmora/settings.reg"
 run() {
     exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" XDG_CONFIG_HOME="$work/config" \
         XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 "$program" </dev/null
@@ -128,6 +130,7 @@ done
 
 end_by_sigterm "$velmora"
 velmora=""
-grep -q "PulseAudio" "$work/program.log" && fail "a warning about the missing sound server"
+# No sound server here, and nothing to say about it.
+[ -s "$work/program.log" ] && fail "the program wrote: $(head -n 3 "$work/program.log")"
 echo "PASS: without a tray the window minimises; a later panel gets the icon; no X display said"
 exit 0
