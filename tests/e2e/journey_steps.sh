@@ -17,13 +17,17 @@ fresh_program_folder() {
 # A small panel with a tray, as on a desktop ($panel). Skips when there is none to start.
 start_panel() {
     command -v trayer >/dev/null 2>&1 || skip "trayer is not installed"
-    DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
-        --SetDockType true --transparent false >"$work/panel.log" 2>&1 &
-    panel=$!
-    helpers+=("$panel")
-    for _ in $(seq 50); do
-        xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
-        sleep 0.1
+    local attempt
+    for attempt in 1 2 3; do
+        DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
+            --SetDockType true --transparent false >>"$work/panel.log" 2>&1 &
+        panel=$!
+        helpers+=("$panel")
+        for _ in $(seq 100); do
+            xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
+            kill -0 "$panel" 2>/dev/null || break # it gave up: start it again
+            sleep 0.1
+        done
     done
     fail "the panel did not start"
 }
@@ -267,4 +271,93 @@ journey_corrupt_character() {
     xdo key --delay 100 Down Return
     wait_trace '^[0-9]+ event Command "Greet\+Wave"$'
     wait_trace '^[0-9]+ call Play "Greet" -> #'
+}
+
+# set_position X Y: the stored position, as a dword (negative values in two's complement).
+set_position() {
+    local x y
+    x=$(printf '%08x' $(($1 & 0xffffffff)))
+    y=$(printf '%08x' $(($2 & 0xffffffff)))
+    sed -i "s/^\"X\"=.*/\"X\"=dword:$x/; s/^\"Y\"=.*/\"Y\"=dword:$y/" "$settings"
+    grep -q "^\"X\"=dword:$x" "$settings" && grep -q "^\"Y\"=dword:$y" "$settings" ||
+        fail "no position in the settings"
+}
+
+# The owl dragged elsewhere comes back there after a restart; a stored position beyond the
+# right and bottom edges goes back to the default, one left of or above the screen is pulled
+# onto its edge.
+journey_position() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) mousedown 1
+    for step in 1 2 3 4 5 6; do
+        xdo mousemove --sync $((owl_x + 64 - step * 50)) $((owl_y + 80 - step * 30))
+    done
+    xdo mouseup 1
+    wait_trace '^[0-9]+ event DragComplete [0-9]+ [0-9]+$'
+    local at left top
+    at=$(run_trace | grep -E 'event DragComplete' | tail -n 1)
+    left=$(echo "$at" | cut -d' ' -f4)
+    top=$(echo "$at" | cut -d' ' -f5)
+    [ "$left" -lt $((owl_x - 200)) ] && [ "$top" -lt $((owl_y - 100)) ] ||
+        fail "the owl was not dragged ($left,$top)"
+    quit_program
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$left" "$top"
+    quit_program
+
+    set_position 5000 5000
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    quit_program
+
+    set_position -300 -50
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen 0 0
+    quit_program
+}
+
+# choose_character UP|DOWN: picks the chooser's entry above or below the current one in the
+# settings window (shown by a double click on the owl).
+choose_character() {
+    local window
+    window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' | head -n 1)
+    [ -n "$window" ] || fail "the settings window is not shown"
+    # From elsewhere: xdotool waits long for a move to where the pointer already is.
+    xdo mousemove --sync 1 1
+    xdo mousemove --sync --window "$window" 181 39 click 1
+    sleep 0.5
+    xdo key --delay 100 "$1" Return
+}
+
+# Switching to a second character and back: each switch sends the current one away, unloads
+# it, loads the other and brings it.
+journey_switch() {
+    local second="${VELMORA_SHARED_CHARACTERS:-}/Hoss.acs"
+    [ -f "$second" ] || skip "the shared character Hoss.acs is not here"
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    quit_program
+    cp "$second" "$app/"
+    start_program # the owl stays the current character
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click --repeat 2 --delay 80 1
+    wait_mapped "Velmora 2.0" yes 5
+    choose_character Up
+    wait_trace '^[0-9]+ state running$' 15
+    trace_order 'state switching$' 'state departing$' 'call Play "Hide" -> #' \
+        'call Unload "Owl"$' 'call Load ".*/Hoss\.acs" -> #' 'call Show "fast" -> #' \
+        'call (Show ""|Play ".*") -> #' 'state running$'
+    sleep 0.5 # the window takes input again as its fade ends
+    choose_character Down
+    wait_count '^[0-9]+ state running$' 2 15
+    trace_order 'state running$' 'state switching$' 'state departing$' 'call Unload "[Hh]oss"$' \
+        'call Load ".*/Owl\.acs" -> #' 'call Show "fast" -> #' 'call Play "Show" -> #' \
+        'state running$'
+    owl_on_screen "$owl_x" "$owl_y"
 }
