@@ -12,7 +12,6 @@ packages=(
   build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
-  libsndfile1-dev   # Microsoft ADPCM sounds of the characters
   libespeak-ng-dev  # speech aloud
   # run: what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud

@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
-#include <sndfile.h>
 
 using namespace agent;
 
@@ -640,50 +639,27 @@ void AgentTest::realCharacterPlays()
     QVERIFY(rig.frames.contains("Hide:11"));
 }
 
+// Microsoft ADPCM is checked sample by sample against hand-worked values in the decoder's
+// own tests; here the engine's side: PCM in, 16-bit samples of the file's rate out.
 void AgentTest::decodesWaveSounds_data()
 {
-    QTest::addColumn<int>("format"); // 0: hand-made PCM; else a libsndfile WAV subtype
     QTest::addColumn<int>("bits");
-    QTest::newRow("PCM 16-bit") << 0 << 16;
-    QTest::newRow("PCM 8-bit") << 0 << 8;
-    QTest::newRow("Microsoft ADPCM") << int(SF_FORMAT_MS_ADPCM) << 4;
+    QTest::newRow("PCM 16-bit") << 16;
+    QTest::newRow("PCM 8-bit") << 8;
 }
 
 void AgentTest::decodesWaveSounds()
 {
-    QFETCH(int, format);
     QFETCH(int, bits);
     constexpr int Frames = 2205;
     constexpr int Rate = 11025; // odd rates occur in real files
-    std::vector<uint8_t> riff;
-    if (format == 0) {
-        riff = fixture::pcmWave(Frames, Rate, bits);
-    } else {
-        QTemporaryDir dir;
-        const QByteArray path = dir.filePath("adpcm.wav").toLocal8Bit();
-        SF_INFO info{};
-        info.samplerate = Rate;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | format;
-        SNDFILE* out = sf_open(path.constData(), SFM_WRITE, &info);
-        QVERIFY(out);
-        std::vector<short> samples(Frames);
-        for (int i = 0; i < Frames; ++i)
-            samples[size_t(i)] = short((i % 50) * 400 - 10000);
-        QCOMPARE(sf_writef_short(out, samples.data(), Frames), sf_count_t(Frames));
-        sf_close(out);
-        QFile file(QString::fromLocal8Bit(path));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        riff.assign(bytes.begin(), bytes.end());
-        QCOMPARE(riff[20], uint8_t(2)); // format tag 2
-    }
+    std::vector<uint8_t> riff = fixture::pcmWave(Frames, Rate, bits);
     const DecodedSoundPtr sound = decodeWave(riff);
     QVERIFY(sound);
     QCOMPARE(sound->format.sampleRate(), Rate);
     QCOMPARE(sound->format.channelCount(), 1);
     QCOMPARE(sound->format.sampleFormat(), QAudioFormat::Int16);
-    QVERIFY(sound->frames() >= Frames && sound->frames() < Frames + 1024);
+    QCOMPARE(sound->frames(), Frames);
 
     // Damaged bytes decode to nothing, without a crash.
     riff.resize(30);
