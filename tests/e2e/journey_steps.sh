@@ -361,3 +361,88 @@ journey_switch() {
         'state running$'
     owl_on_screen "$owl_x" "$owl_y"
 }
+
+# Points of the settings window (relative to it) and of the panel's tray icon.
+settings_window() {
+    local window
+    window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' | head -n 1)
+    [ -n "$window" ] || fail "the settings window is not shown"
+    echo "$window"
+}
+click_in_settings() { # X Y
+    local window
+    window=$(settings_window)
+    xdo mousemove --sync 1 1
+    xdo mousemove --sync --window "$window" "$1" "$2" click 1
+}
+click_tray() { # BUTTON
+    xdo mousemove --sync 1 1
+    xdo mousemove --sync $((width - 12)) 12 click "$1"
+}
+# Opens the tray icon's menu and chooses its last item, "Прогнать …".
+quit_from_tray() {
+    click_tray 3
+    sleep 0.5
+    xdo key --delay 100 Up Return
+    wait_end 15
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The tray icon: a left click shows the settings window, another hides it; a right click opens
+# its menu of three items.
+journey_tray() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    wait_mapped "Velmora 2.0" no 5
+    click_tray 1
+    wait_mapped "Velmora 2.0" yes 5
+    sleep 0.5
+    click_tray 1
+    wait_mapped "Velmora 2.0" no 5
+    local before after menu height
+    before=$(xdo search --onlyvisible --class velmora | sort)
+    click_tray 3
+    sleep 0.5
+    after=$(xdo search --onlyvisible --class velmora | sort)
+    menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
+    [ -n "$menu" ] || fail "no menu opened from the tray icon"
+    height=$(xdo getwindowgeometry "$menu" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+    # Three items of one line each, not two and not four.
+    [ "$height" -ge 54 ] && [ "$height" -le 96 ] || fail "the tray menu is $height pixels high"
+    xdo key Escape
+    quit_from_tray
+}
+
+# Settings persist: a greeting with the name, an idle period and start at login, entered in the
+# settings window, are there after quitting from the tray and starting again; switched off,
+# the autostart entry goes.
+journey_settings_persist() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    click_tray 1
+    wait_mapped "Velmora 2.0" yes 5
+    sleep 0.5
+    click_in_settings 203 77
+    xdo key ctrl+a type 7
+    click_in_settings 120 240
+    xdo type --delay 120 'Привет, я %ИМЯ-И%!'
+    click_in_settings 23 176
+    local autostart="$work/config/autostart/velmora.desktop"
+    for _ in $(seq 30); do [ -f "$autostart" ] && break; sleep 0.1; done
+    [ -f "$autostart" ] || fail "no autostart entry after start at login was switched on"
+    quit_from_tray
+
+    start_program
+    wait_trace '^[0-9]+ call Speak "Привет, я Сова!" -> #[0-9]+$' 5
+    grep -q '^"Без-простоя"=dword:00000007$' "$settings" || fail "the idle period was not kept"
+    [ -f "$autostart" ] || fail "the autostart entry is gone"
+    wait_trace '^[0-9]+ state started$'
+    wait_mapped "Velmora 2.0" no 5
+    click_tray 1
+    wait_mapped "Velmora 2.0" yes 5
+    sleep 0.5
+    click_in_settings 23 176
+    for _ in $(seq 30); do [ -f "$autostart" ] || break; sleep 0.1; done
+    [ -f "$autostart" ] && fail "the autostart entry stays after start at login was switched off"
+    quit_from_tray
+}
