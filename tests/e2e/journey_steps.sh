@@ -132,16 +132,32 @@ owl_on_screen() {
 
 xdo() { DISPLAY="$display" xdotool "$@"; }
 
-# The program's message box, once it shows (a dialog with the program's title); empty when
-# none shows within five seconds.
+# The program's message box, once it shows; empty when none shows within five seconds. It has
+# the settings window's title, but not its height.
 message_box() {
+    local height
     for _ in $(seq 50); do
         for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
-            xprop -display "$display" -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
-                grep -q DIALOG && { echo "$id"; return 0; }
+            height=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+            [ -n "$height" ] && [ "$height" -lt 250 ] && { echo "$id"; return 0; }
         done
         sleep 0.1
     done
+}
+
+# close_message BOX: closes the message box with its OK button, and fails when it stays.
+close_message() {
+    local size w h
+    size=$(xdo getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+    w=${size%x*}
+    h=${size#*x}
+    xdo mousemove --sync 1 1
+    xdo mousemove --sync --window "$1" $((w - 50)) $((h - 22)) click 1
+    for _ in $(seq 30); do
+        xwininfo -display "$display" -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+        sleep 0.1
+    done
+    fail "the message box did not close"
 }
 
 # The owl's default place, and a point on its body to click.
@@ -249,7 +265,7 @@ journey_empty_folder() {
     [ -n "$box" ] || fail "no message shows"
     sleep 0.3
     kill -0 "$velmora" 2>/dev/null || fail "the program ended before the message was closed"
-    xdo windowfocus --sync "$box" key Return
+    close_message "$box"
     wait_end 5
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     [ -s "$trace" ] && fail "a program without characters asked something of one"
@@ -263,7 +279,7 @@ journey_corrupt_character() {
     local box
     box=$(message_box)
     [ -n "$box" ] || fail "no message shows"
-    xdo windowfocus --sync "$box" key Return
+    close_message "$box"
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
     click_owl 3
@@ -321,8 +337,8 @@ journey_position() {
     quit_program
 }
 
-# choose_character UP|DOWN: picks the chooser's entry above or below the current one in the
-# settings window (shown by a double click on the owl).
+# choose_character KEY...: opens the chooser of the settings window (shown by a double click on
+# the owl) and moves from the current entry with these keys (Up, Down).
 choose_character() {
     local window
     window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' | head -n 1)
@@ -331,7 +347,7 @@ choose_character() {
     xdo mousemove --sync 1 1
     xdo mousemove --sync --window "$window" 181 39 click 1
     sleep 0.5
-    xdo key --delay 100 "$1" Return
+    xdo key --delay 100 "$@" Return
 }
 
 # Switching to a second character and back: each switch sends the current one away, unloads
@@ -445,4 +461,62 @@ journey_settings_persist() {
     for _ in $(seq 30); do [ -f "$autostart" ] || break; sleep 0.1; done
     [ -f "$autostart" ] && fail "the autostart entry stays after start at login was switched off"
     quit_from_tray
+}
+
+# Renaming: the dialog takes both names, the character answers with one of its two remarks,
+# and the names are kept.
+journey_rename() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    click_tray 1
+    wait_mapped "Velmora 2.0" yes 5
+    sleep 0.5
+    click_in_settings 135 117
+    wait_mapped "Переименование" yes 5
+    local dialog
+    dialog=$(xdo search --onlyvisible --name '^Переименование$' | head -n 1)
+    xdo windowfocus --sync "$dialog"
+    xdo key ctrl+a
+    xdo type --delay 120 'Филин'
+    xdo key Tab ctrl+a
+    xdo type --delay 120 'Филина'
+    xdo key Return
+    wait_mapped "Переименование" no 5
+    wait_trace '^[0-9]+ call Speak "(Я тоже хочу тебя переименовать!|А почему Филин\?)" -> #' 5
+    grep -q '^"Имя-в-именительном"="Филин"$' "$settings" || fail "the new name was not kept"
+    grep -q '^"Имя-в-винительном"="Филина"$' "$settings" || fail "the new name was not kept"
+    quit_from_tray
+}
+
+# A character whose file vanished after start-up: the switch to it fails with one message, the
+# owl comes back, and the next switch works.
+journey_vanished_character() {
+    local shared="${VELMORA_SHARED_CHARACTERS:-}"
+    [ -f "$shared/Hoss.acs" ] && [ -f "$shared/Otacon.acs" ] ||
+        skip "the shared characters Hoss.acs and Otacon.acs are not here"
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    quit_program
+    cp "$shared/Hoss.acs" "$shared/Otacon.acs" "$app/"
+    start_program # the owl stays the current character, listed after the other two
+    wait_trace '^[0-9]+ state started$'
+    rm "$app/Otacon.acs"
+    owl_on_screen "$owl_x" "$owl_y"
+    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click --repeat 2 --delay 80 1
+    wait_mapped "Velmora 2.0" yes 5
+    choose_character Up
+    local box
+    box=$(message_box)
+    [ -n "$box" ] || fail "no message about the vanished file"
+    wait_trace '^[0-9]+ state running$' 10
+    close_message "$box"
+    trace_order 'state switching$' 'call Unload "Owl"$' 'call Load ".*/Owl\.acs" -> #' \
+        'state running$'
+    run_trace | grep -q 'call Load ".*Otacon' && fail "the vanished file was loaded"
+    owl_on_screen "$owl_x" "$owl_y"
+    sleep 0.5
+    choose_character Up Up
+    wait_count '^[0-9]+ state running$' 2 15
+    trace_order 'state running$' 'state switching$' 'call Load ".*/Hoss\.acs" -> #' 'state running$'
+    [ -z "$(message_box)" ] || fail "a message shows again"
 }
