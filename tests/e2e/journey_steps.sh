@@ -182,6 +182,10 @@ journey_first_start() {
         fail "the settings window stayed longer than a second"
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
+    # The panel, two pixels wide when empty, grows by the icon it holds.
+    local panel_width
+    panel_width=$(xdo search --name '^panel$' getwindowgeometry | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${panel_width:-0}" -ge 16 ] || fail "no tray icon in the panel (it is ${panel_width:-0} wide)"
 
     local before first
     before=$(md5sum "$settings" "$trace")
