@@ -67,8 +67,11 @@ int main(int argc, char* argv[])
     app::Program program(options);
     QObject::connect(&program, &app::Program::sessionEnding, &messages,
                      &ui::MessageBoxes::closeAll);
-    QObject::connect(&program, &app::Program::finished, &application, &QApplication::quit,
-                     Qt::QueuedConnection);
+    // exit(), not quit(): quit() first asks the open windows to close, and the settings
+    // window, minimised where there is no tray, refuses that as it refuses its close box.
+    QObject::connect(
+        &program, &app::Program::finished, &application, [] { QApplication::exit(0); },
+        Qt::QueuedConnection);
     if (trace)
         trace->observe(program.assistant());
     if (!program.start())

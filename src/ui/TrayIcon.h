@@ -35,7 +35,7 @@ signals:
     void toggleRequested();
     void siteRequested();
     void exitRequested();
-    // A tray appeared or went away (a panel started or ended): ask isSystemTrayAvailable().
+    // A tray may have come or gone (a panel started or ended): ask isSystemTrayAvailable().
     void availabilityChanged();
 
 private:

@@ -2,7 +2,8 @@
 # Runs the real program on a desktop without a tray (a window manager, no panel), as on GNOME
 # without its tray extension: the settings window is minimised, never withdrawn, at the first
 # tick, by its close box and by minimising; double-clicking the owl brings it back; a panel
-# started later gets the icon, and from then on the window hides to it. Started in a Wayland
+# started later gets the icon, and from then on the window hides to it until the panel ends;
+# the end of the session ends the program with the window minimised. Started in a Wayland
 # session without XWayland, the program says that it needs an X display and ends.
 # Exit 77 (skipped) when Xvfb, the window manager, the panel or xdotool are missing.
 set -u
@@ -127,6 +128,15 @@ for _ in $(seq 30); do
     sleep 0.1
 done
 [ "$hidden" = yes ] || fail "with a tray the close box did not hide the window to it"
+
+# The panel ends: the window comes back, minimised; the session's end still ends the program.
+kill "$panel" && wait "$panel" 2>/dev/null
+panel=""
+for _ in $(seq 30); do
+    [ "$(wm_state "$window")" = Withdrawn ] || break
+    sleep 0.1
+done
+expect_state Iconic "the panel's end"
 
 end_by_sigterm "$velmora"
 velmora=""
