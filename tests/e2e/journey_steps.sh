@@ -182,10 +182,7 @@ journey_first_start() {
         fail "the settings window stayed longer than a second"
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
-    # The panel, two pixels wide when empty, grows by the icon it holds.
-    local panel_width
-    panel_width=$(xdo search --name '^panel$' getwindowgeometry | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${panel_width:-0}" -ge 16 ] || fail "no tray icon in the panel (it is ${panel_width:-0} wide)"
+    [ "$(panel_width)" -ge 16 ] || fail "no tray icon in the panel"
 
     local before first
     before=$(md5sum "$settings" "$trace")
@@ -523,4 +520,27 @@ journey_vanished_character() {
     wait_count '^[0-9]+ state running$' 2 15
     trace_order 'state running$' 'state switching$' 'call Load ".*/Hoss\.acs" -> #' 'state running$'
     [ -z "$(message_box)" ] || fail "a message shows again"
+}
+
+# panel_width: how wide the panel is now (two pixels when it holds no icon).
+panel_width() {
+    xdo search --name '^panel$' getwindowgeometry 2>/dev/null |
+        sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' | head -n 1
+}
+
+# The panel ends and starts again: the tray icon comes back into the new one.
+journey_panel_restart() {
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    [ "$(panel_width)" -ge 16 ] || fail "no tray icon in the panel"
+    kill "$panel"
+    wait "$panel" 2>/dev/null
+    start_panel
+    for _ in $(seq 50); do
+        [ "$(panel_width)" -ge 16 ] && break
+        sleep 0.1
+    done
+    [ "$(panel_width)" -ge 16 ] || fail "the tray icon did not come back into the new panel"
+    click_tray 1
+    wait_mapped "Velmora 2.0" yes 5
 }
