@@ -82,8 +82,7 @@ void Program::connectWindow()
             &ui::SettingsWindow::toggleWindow);
     connect(m_tray.get(), &ui::TrayIcon::siteRequested, this,
             [this] { openInBrowser(QUrl(core::AuthorSite)); });
-    connect(m_tray.get(), &ui::TrayIcon::exitRequested, &assistant,
-            &behaviour::Assistant::dismiss);
+    connect(m_tray.get(), &ui::TrayIcon::exitRequested, &assistant, &behaviour::Assistant::dismiss);
     connect(m_tray.get(), &ui::TrayIcon::availabilityChanged, &window,
             [this] { m_window->setTrayAvailable(trayAvailable()); });
     connect(m_renameDialog.get(), &QDialog::finished, this, &Program::onRenameDialogFinished);
@@ -137,8 +136,8 @@ bool Program::start()
         return false;
     m_window->loadHelpIcon();
     m_window->setTrayAvailable(trayAvailable());
-    m_assistant->start({withoutTrailingSeparator(m_options.programFolder),
-                        characters::userCharacterFolder()});
+    m_assistant->start(
+        {withoutTrailingSeparator(m_options.programFolder), characters::userCharacterFolder()});
     // Without any character the program only says so and ends when the message is closed.
     if (!m_assistant->catalogue().isEmpty())
         m_window->show();

@@ -24,7 +24,8 @@ void UrlOpener::open(const QUrl& url)
 {
     auto* process = new QProcess(this);
     process->setProgram(m_command.value(0));
-    process->setArguments(m_command.mid(1) << (url.isLocalFile() ? url.toLocalFile() : url.toString()));
+    process->setArguments(m_command.mid(1)
+                          << (url.isLocalFile() ? url.toLocalFile() : url.toString()));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

@@ -15,7 +15,8 @@ class UrlOpener : public QObject
     Q_OBJECT
 public:
     // `command` runs with the address as its last argument.
-    explicit UrlOpener(QStringList command = {QStringLiteral("xdg-open")}, QObject* parent = nullptr);
+    explicit UrlOpener(QStringList command = {QStringLiteral("xdg-open")},
+                       QObject* parent = nullptr);
 
     void open(const QUrl& url);
 

@@ -18,9 +18,11 @@ namespace {
 // plays silently, which is all there is to say.
 QtMessageHandler defaultMessageHandler = nullptr;
 
-void withoutSoundServerNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+void withoutSoundServerNotice(QtMsgType type, const QMessageLogContext& context,
+                              const QString& text)
 {
-    if (type == QtWarningMsg && text.startsWith(QLatin1String("PulseAudioService: pa_context_connect")))
+    if (type == QtWarningMsg &&
+        text.startsWith(QLatin1String("PulseAudioService: pa_context_connect")))
         return;
     defaultMessageHandler(type, context, text);
 }

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
 
@@ -104,7 +104,8 @@ void SettingsWindow::buildControls()
     background->setScaledContents(true);
     background->setPixmap(pictures::background());
 
-    QGroupBox* assistantGroup = groupBox(QStringLiteral(" Настройка помощника "), this, {8, 8, 257, 129});
+    QGroupBox* assistantGroup =
+        groupBox(QStringLiteral(" Настройка помощника "), this, {8, 8, 257, 129});
     label(QStringLiteral("Выберите персонажа:"), assistantGroup, 9, 24);
     characterChooser = new QComboBox(assistantGroup);
     characterChooser->setGeometry(128, 20, 97, 22);
@@ -134,7 +135,8 @@ void SettingsWindow::buildControls()
 
     QGroupBox* appearanceGroup =
         groupBox(QStringLiteral(" Настройка появления помощника "), this, {8, 144, 257, 121});
-    autostartBox = new QCheckBox(QStringLiteral("Показать помощника при входе в систему"), appearanceGroup);
+    autostartBox =
+        new QCheckBox(QStringLiteral("Показать помощника при входе в систему"), appearanceGroup);
     autostartBox->setGeometry(8, 24, 241, 17);
     connect(autostartBox, &QCheckBox::clicked, this, &SettingsWindow::startAtLoginClicked);
     label(QStringLiteral("Ниже можно ввести текст приветствия:"), appearanceGroup, 8, 48);
@@ -161,10 +163,11 @@ void SettingsWindow::buildControls()
     setTextColour(creditLabel, Qt::yellow);
     creditLabel->setCursor(Qt::PointingHandCursor);
     creditLabel->installEventFilter(this);
-    idlePeriodEdit->setToolTip(QStringLiteral(
-        "Период, после которого любое самостоятельно выполняемое\n"
-        "действие простаивающего помощника будет сбрасываться"));
-    creditLabel->setToolTip(QStringLiteral("Перейти на сайт автора программы\n") + core::AuthorSite);
+    idlePeriodEdit->setToolTip(
+        QStringLiteral("Период, после которого любое самостоятельно выполняемое\n"
+                       "действие простаивающего помощника будет сбрасываться"));
+    creditLabel->setToolTip(QStringLiteral("Перейти на сайт автора программы\n") +
+                            core::AuthorSite);
 }
 
 void SettingsWindow::buildGreetingMenu()
@@ -172,23 +175,22 @@ void SettingsWindow::buildGreetingMenu()
     greetingMenu = new QMenu(this);
     using pictures::MenuImage;
     greetingMenu->addAction(pictures::menuImage(MenuImage::Paste),
-                          QStringLiteral("Вставить из буфера обмена"), greetingEdit,
-                          &QPlainTextEdit::paste);
+                            QStringLiteral("Вставить из буфера обмена"), greetingEdit,
+                            &QPlainTextEdit::paste);
     greetingMenu->addAction(pictures::menuImage(MenuImage::Copy),
-                          QStringLiteral("Копировать в буфер обмена"), greetingEdit,
-                          &QPlainTextEdit::copy);
+                            QStringLiteral("Копировать в буфер обмена"), greetingEdit,
+                            &QPlainTextEdit::copy);
     greetingMenu->addAction(pictures::menuImage(MenuImage::Cut),
-                          QStringLiteral("Вырезать в буфер обмена"), greetingEdit,
-                          &QPlainTextEdit::cut);
+                            QStringLiteral("Вырезать в буфер обмена"), greetingEdit,
+                            &QPlainTextEdit::cut);
     // The placeholder replaces the selection, or goes in at the caret.
     greetingMenu->addAction(QStringLiteral("Вставить имя в именительном падеже"), this,
-                          [this] { greetingEdit->insertPlainText(QStringLiteral("%ИМЯ-И%")); });
+                            [this] { greetingEdit->insertPlainText(QStringLiteral("%ИМЯ-И%")); });
     greetingMenu->addAction(QStringLiteral("Вставить имя в винительном падеже"), this,
-                          [this] { greetingEdit->insertPlainText(QStringLiteral("%ИМЯ-В%")); });
+                            [this] { greetingEdit->insertPlainText(QStringLiteral("%ИМЯ-В%")); });
     greetingEdit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(greetingEdit, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        greetingMenu->popup(greetingEdit->viewport()->mapToGlobal(at));
-    });
+    connect(greetingEdit, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { greetingMenu->popup(greetingEdit->viewport()->mapToGlobal(at)); });
 }
 
 void SettingsWindow::loadHelpIcon()
@@ -344,7 +346,8 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == greetingEdit && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        if (watched == greetingEdit &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             return true; // the greeting is typed as one line
         if (watched == idlePeriodEdit && !key->text().isEmpty()) {
             const QChar c = key->text().front();

@@ -16,11 +16,11 @@ namespace ui {
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
 {
     settingsAction = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Settings),
-                                  QStringLiteral("Настройка помощника"));
+                                      QStringLiteral("Настройка помощника"));
     siteAction = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Web),
-                           QStringLiteral("Перейти на сайт автора программы"));
+                                  QStringLiteral("Перейти на сайт автора программы"));
     dismissAction = m_menu.addAction(pictures::menuImage(pictures::MenuImage::Exit),
-                            QStringLiteral("Прогнать помощника"));
+                                     QStringLiteral("Прогнать помощника"));
     connect(settingsAction, &QAction::triggered, this, &TrayIcon::toggleRequested);
     connect(siteAction, &QAction::triggered, this, &TrayIcon::siteRequested);
     connect(dismissAction, &QAction::triggered, this, &TrayIcon::exitRequested);
@@ -28,10 +28,11 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
     m_icon.setIcon(pictures::applicationIcon());
     m_icon.setToolTip(core::ApplicationTitle);
     m_icon.setContextMenu(&m_menu);
-    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger)
-            emit toggleRequested();
-    });
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::Trigger)
+                    emit toggleRequested();
+            });
     watchAvailability();
 }
 
@@ -67,7 +68,8 @@ public:
             kind == XCB_CLIENT_MESSAGE &&
             static_cast<const xcb_client_message_event_t*>(message)->type == m_manager;
         if (trayStarted || kind == XCB_DESTROY_NOTIFY)
-            QMetaObject::invokeMethod(&m_icon, &TrayIcon::availabilityChanged, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_icon, &TrayIcon::availabilityChanged,
+                                      Qt::QueuedConnection);
         return false;
     }
 
@@ -100,7 +102,7 @@ void TrayIcon::remove()
 void TrayIcon::setWindowShown(bool shown)
 {
     settingsAction->setText(shown ? QStringLiteral("Закрыть окно настроек")
-                              : QStringLiteral("Настройка помощника"));
+                                  : QStringLiteral("Настройка помощника"));
 }
 
 void TrayIcon::setExitCaption(const QString& text)

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
-
 #include <memory>
 
 namespace ui {
@@ -23,7 +22,7 @@ public:
     void remove();
     bool isShown() const { return m_icon.isVisible(); }
 
-    void setWindowShown(bool shown);         // the first item's caption follows the window
+    void setWindowShown(bool shown);          // the first item's caption follows the window
     void setExitCaption(const QString& text); // "Прогнать " + the accusative name
 
     QMenu& menu() { return m_menu; }

@@ -1,25 +1,26 @@
 // Start-up and shutdown of the whole program on the real engine (offscreen, manual clock).
 
+#include "app/Program.h"
+
 #include "agent/Agent.h"
-#include "support/QuietEngine.h"
 #include "agent/EngineOptions.h"
 #include "core/ErrorGuard.h"
-#include "app/Program.h"
+#include "support/QuietEngine.h"
 #include "support/TestCharacters.h"
 #include "support/TestSupport.h"
-#include "ui/SettingsWindow.h"
 #include "ui/RenameDialog.h"
+#include "ui/SettingsWindow.h"
 #include "ui/TrayIcon.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -75,9 +76,11 @@ void addCharacter(const testsupport::IsolatedEnvironment& env, const QString& ba
 {
     TestCharacterRecipe recipe;
     recipe.englishName = name;
-    QVERIFY(testsupport::writeTestCharacter(QDir(env.programFolder()).filePath(base + QStringLiteral(".acs")), recipe));
+    QVERIFY(testsupport::writeTestCharacter(
+        QDir(env.programFolder()).filePath(base + QStringLiteral(".acs")), recipe));
     if (!description.isEmpty())
-        QVERIFY(testsupport::writeBytes(QDir(env.programFolder()).filePath(base + QStringLiteral(".txt")), description));
+        QVERIFY(testsupport::writeBytes(
+            QDir(env.programFolder()).filePath(base + QStringLiteral(".txt")), description));
 }
 
 } // namespace
@@ -128,11 +131,11 @@ void ProgramTest::cleanup()
     m_runtime.reset();
 }
 
-
 void ProgramTest::startsAndEndsStartUpOnFirstTick()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\nWave|Помахать\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\nWave|Помахать\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     QVERIFY(f.messages.isEmpty());
@@ -165,10 +168,12 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
 void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture first(env);
     QVERIFY(first.program->start());
-    const QString settings = QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
+    const QString settings =
+        QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     const QDateTime written = QFileInfo(settings).lastModified();
 
     ProgramFixture second(env);
@@ -184,7 +189,8 @@ void ProgramTest::emptyFolderShowsTheMessage()
     testsupport::IsolatedEnvironment env;
     ProgramFixture f(env);
     QVERIFY(f.program->start());
-    QCOMPARE(f.messages, QStringList{QStringLiteral("Файлы помощников не найдены в папке с программой!")});
+    QCOMPARE(f.messages,
+             QStringList{QStringLiteral("Файлы помощников не найдены в папке с программой!")});
     QCOMPARE(f.finished, 1); // once the message is closed
     QVERIFY(!f.window().isVisible());
 }
@@ -194,7 +200,8 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
     testsupport::IsolatedEnvironment env;
     QVERIFY(testsupport::writeBytes(QDir(env.programFolder()).filePath(QStringLiteral("bad.acs")),
                                     QByteArray(100, '\x01')));
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     QCOMPARE(f.messages.size(), 1);
@@ -210,7 +217,8 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
 void ProgramTest::closeBoxOnlyHidesToTheTray()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     f.window().close();
@@ -225,7 +233,8 @@ void ProgramTest::closeBoxAfterAFailedStartupEnds()
 {
     testsupport::IsolatedEnvironment env;
     // The only character names a show animation it lacks: start-up fails after the load.
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nAppear|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nAppear|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     QCOMPARE(f.messages.size(), 1);
@@ -253,7 +262,8 @@ void ProgramTest::withoutATrayTheWindowMinimises()
 {
     QFETCH(QString, putAway);
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     f.tray = false;
     QVERIFY(f.program->start());
@@ -282,7 +292,8 @@ void ProgramTest::withoutATrayTheWindowMinimises()
 void ProgramTest::aTrayThatComesOrGoesIsFollowed()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     f.tray = false;
     QVERIFY(f.program->start());
@@ -313,7 +324,8 @@ void ProgramTest::aPageNothingOpensIsNamed_data()
     QTest::newRow("handler opens the help page") << QStringList{"true"} << "help" << false;
     QTest::newRow("handler fails on the help page") << QStringList{"false"} << "help" << true;
     QTest::newRow("handler fails on the site") << QStringList{"false"} << "site" << true;
-    QTest::newRow("no handler installed") << QStringList{"velmora-no-such-handler"} << "site" << true;
+    QTest::newRow("no handler installed")
+        << QStringList{"velmora-no-such-handler"} << "site" << true;
 }
 
 void ProgramTest::aPageNothingOpensIsNamed()
@@ -322,7 +334,8 @@ void ProgramTest::aPageNothingOpensIsNamed()
     QFETCH(QString, page);
     QFETCH(bool, reported);
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env, handler);
     QVERIFY(f.program->start());
     QSignalSpy done(&f.program->urlOpener(), &app::UrlOpener::done);
@@ -330,12 +343,13 @@ void ProgramTest::aPageNothingOpensIsNamed()
         emit f.window().helpRequested();
     else
         emit f.window().siteRequested();
-    f.wait(1000); // the window dims, the handler starts, the window brightens
+    f.wait(1000);       // the window dims, the handler starts, the window brightens
     if (done.isEmpty()) // a handler that cannot start is known at once
         QVERIFY(done.wait());
     QCOMPARE(f.window().opacity(), 255);
-    const QString named = page == u"help" ? QDir(env.programFolder()).filePath(QStringLiteral("Help.htm"))
-                                          : core::AuthorSite;
+    const QString named = page == u"help"
+                              ? QDir(env.programFolder()).filePath(QStringLiteral("Help.htm"))
+                              : core::AuthorSite;
     if (!reported) {
         QVERIFY(f.messages.isEmpty());
         return;
@@ -377,7 +391,8 @@ void ProgramTest::autostartStartsTheInstalledCommand()
 void ProgramTest::sessionEndWithABoxOpenEnds()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     f.program->endSession(); // before the first tick, as with a start-up message open
@@ -390,7 +405,8 @@ void ProgramTest::sessionEndWithABoxOpenEnds()
 void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     f.wait(1000);
@@ -405,7 +421,8 @@ void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
 void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     f.wait(1000);
@@ -419,8 +436,10 @@ void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
 void ProgramTest::hideDuringASwitchDoesNotEndTheProgram()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"), "Кошка|Кошку\nShow|Hide|RestPose\n");
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
+                 "Кошка|Кошку\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     f.wait(1000);
@@ -442,7 +461,8 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers_data()
     QTest::addColumn<bool>("rename");
     QTest::addColumn<int>("coin");
     QTest::addColumn<QString>("remark");
-    QTest::newRow("rename, heads") << true << 0 << QStringLiteral("Я тоже хочу тебя переименовать!");
+    QTest::newRow("rename, heads")
+        << true << 0 << QStringLiteral("Я тоже хочу тебя переименовать!");
     QTest::newRow("rename, tails") << true << 1 << QStringLiteral("А почему Филин?");
     QTest::newRow("cancel") << false << 0 << QString();
 }
@@ -458,7 +478,8 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
     f.coin = coin;
     QVERIFY(f.program->start());
     f.wait(1000);
-    const QString settings = QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
+    const QString settings =
+        QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     QFile::remove(settings);
 
     ui::RenameDialog& dialog = f.program->renameDialog();
@@ -481,7 +502,8 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
     QCOMPARE(f.window().dismissButton->text(),
              QStringLiteral("Прогнать ") + accusative + QStringLiteral(" с рабочего стола"));
     QCOMPARE(f.program->tray().dismissAction->text(), QStringLiteral("Прогнать ") + accusative);
-    QCOMPARE(f.assistant().character()->Commands().items()[0]->Caption, QStringLiteral("Разбудить ") + accusative);
+    QCOMPARE(f.assistant().character()->Commands().items()[0]->Caption,
+             QStringLiteral("Разбудить ") + accusative);
     QVERIFY(QFileInfo::exists(settings)); // saved after a cancel too
     QCOMPARE(f.window().opacity(), 255);
     QFETCH(QString, remark);

@@ -1,11 +1,11 @@
 // The catalogue: which files are listed and in which order, and where each display name
 // comes from (stored settings, the description file, or the character's own name).
 #include "characters/Catalogue.h"
-#include "support/QuietEngine.h"
 
 #include "agent/Agent.h"
 #include "agent/EngineOptions.h"
 #include "settings/SettingsStore.h"
+#include "support/QuietEngine.h"
 #include "support/TestCharacters.h"
 #include "support/TestSupport.h"
 
@@ -166,14 +166,19 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QStringList>("files"); // the catalogue's files, folder/base
-        QTest::newRow("no user folder") << "owl=Owl" << "-" << QStringList{"program/owl"};
+        QTest::newRow("no user folder") << "owl=Owl"
+                                        << "-" << QStringList{"program/owl"};
         QTest::newRow("user characters come after, sorted")
-            << "owl=Owl" << "zeta=Zeta,cat=Cat" << QStringList{"program/owl", "user/cat", "user/zeta"};
+            << "owl=Owl"
+            << "zeta=Zeta,cat=Cat" << QStringList{"program/owl", "user/cat", "user/zeta"};
         QTest::newRow("a clash keeps the program folder's")
-            << "owl=Owl" << "a-owl=Owl,cat=Cat" << QStringList{"program/owl", "user/cat"};
-        QTest::newRow("only the user's") << "" << "cat=Cat" << QStringList{"user/cat"};
+            << "owl=Owl"
+            << "a-owl=Owl,cat=Cat" << QStringList{"program/owl", "user/cat"};
+        QTest::newRow("only the user's") << ""
+                                         << "cat=Cat" << QStringList{"user/cat"};
         QTest::newRow("two user files of one character both stay")
-            << "" << "a=Cat,b=Cat" << QStringList{"user/a", "user/b"};
+            << ""
+            << "a=Cat,b=Cat" << QStringList{"user/a", "user/b"};
     }
 
     void userFolderAfterTheProgramFolder()
@@ -188,7 +193,8 @@ private slots:
                 testsupport::TestCharacterRecipe recipe;
                 recipe.englishName = item.section(u'=', 1);
                 QVERIFY(testsupport::writeTestCharacter(
-                    QDir(folder).filePath(item.section(u'=', 0, 0) + QStringLiteral(".acs")), recipe));
+                    QDir(folder).filePath(item.section(u'=', 0, 0) + QStringLiteral(".acs")),
+                    recipe));
             }
         };
         add(f.env.programFolder(), program);
@@ -209,7 +215,8 @@ private slots:
         for (const characters::CatalogueEntry& entry : catalogue) {
             const QString folder = QFileInfo(entry.characterFile).absolutePath();
             const bool fromUser = folder == userFolder;
-            seen << (fromUser ? QStringLiteral("user/") : QStringLiteral("program/")) + entry.fileBase;
+            seen << (fromUser ? QStringLiteral("user/") : QStringLiteral("program/")) +
+                        entry.fileBase;
             QCOMPARE(entry.displayName.startsWith(QStringLiteral("U-")), fromUser);
         }
         QCOMPARE(seen, files);
@@ -227,8 +234,7 @@ private slots:
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("named"); // in the one problem; empty: no problem
-        QTest::newRow("damaged character file")
-            << "b.acs" << QStringList{"a", "c"} << "b.acs";
+        QTest::newRow("damaged character file") << "b.acs" << QStringList{"a", "c"} << "b.acs";
         QTest::newRow("empty character file") << "b.acs" << QStringList{"a", "c"} << "b.acs";
         QTest::newRow("a folder named like a description file is none")
             << "a.txt" << QStringList{"a", "b", "c"} << "";
@@ -262,9 +268,12 @@ private slots:
     {
         QTest::addColumn<QString>("character");
         QTest::addColumn<QString>("description");
-        QTest::newRow("upper-case character") << "OWL.ACS" << "OWL.txt";
-        QTest::newRow("mixed case both") << "Owl.Acs" << "Owl.TXT";
-        QTest::newRow("exact name preferred") << "owl.acs" << "owl.txt";
+        QTest::newRow("upper-case character") << "OWL.ACS"
+                                              << "OWL.txt";
+        QTest::newRow("mixed case both") << "Owl.Acs"
+                                         << "Owl.TXT";
+        QTest::newRow("exact name preferred") << "owl.acs"
+                                              << "owl.txt";
     }
 
     void suffixesInAnyCase()

@@ -2,9 +2,10 @@
 // greeting editor, the period field, what the window shows without reporting it back, and the
 // rename dialog's button.
 
+#include "ui/SettingsWindow.h"
+
 #include "agent/Clock.h"
 #include "ui/RenameDialog.h"
-#include "ui/SettingsWindow.h"
 #include "ui/WindowFade.h"
 
 #include <QAction>
@@ -82,8 +83,8 @@ std::pair<double, bool> textContrast(const QImage& image)
     bool darker = false;
     for (const auto& [colour, count] : counts) {
         const double l = luminance(QColor(colour));
-        const double r = (std::max(l, backgroundLuminance) + 0.05) /
-                         (std::min(l, backgroundLuminance) + 0.05);
+        const double r =
+            (std::max(l, backgroundLuminance) + 0.05) / (std::min(l, backgroundLuminance) + 0.05);
         if (r > ratio) {
             ratio = r;
             darker = l < backgroundLuminance;
@@ -96,12 +97,11 @@ std::pair<double, bool> textContrast(const QImage& image)
 
 void SettingsWindowTest::fading_data()
 {
-    QTest::addColumn<QString>("fades");     // o: out, i: in
-    QTest::addColumn<QList<int>>("steps");  // the opacity on each 50 ms tick
+    QTest::addColumn<QString>("fades");    // o: out, i: in
+    QTest::addColumn<QList<int>>("steps"); // the opacity on each 50 ms tick
     QTest::newRow("out") << "o" << QList<int>{205, 155, 105, 105};
     QTest::newRow("out twice stays dimmed") << "oo" << QList<int>{205, 155, 105, 105, 105};
-    QTest::newRow("out and in") << "oi"
-                                << QList<int>{205, 155, 105, 105, 155, 205, 255, 255};
+    QTest::newRow("out and in") << "oi" << QList<int>{205, 155, 105, 105, 155, 205, 255, 255};
     QTest::newRow("in when bright stops on the first tick") << "i" << QList<int>{255};
 }
 
@@ -177,9 +177,12 @@ void SettingsWindowTest::periodField_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("reported");
-    QTest::newRow("digits") << "42" << "42" << 42;
-    QTest::newRow("letters are not typed") << "4a2" << "42" << 42;
-    QTest::newRow("at most three") << "12345" << "123" << 123;
+    QTest::newRow("digits") << "42"
+                            << "42" << 42;
+    QTest::newRow("letters are not typed") << "4a2"
+                                           << "42" << 42;
+    QTest::newRow("at most three") << "12345"
+                                   << "123" << 123;
 }
 
 void SettingsWindowTest::periodField()
@@ -241,7 +244,8 @@ void SettingsWindowTest::renameButtonNeedsBothNames_data()
     QTest::newRow("both") << QStringLiteral("Сова") << QStringLiteral("Сову") << true;
     QTest::newRow("nominative empty") << QString() << QStringLiteral("Сову") << false;
     QTest::newRow("accusative empty") << QStringLiteral("Сова") << QString() << false;
-    QTest::newRow("spaces alone count as empty") << QStringLiteral("   ") << QStringLiteral("Сову") << false;
+    QTest::newRow("spaces alone count as empty")
+        << QStringLiteral("   ") << QStringLiteral("Сову") << false;
 }
 
 void SettingsWindowTest::renameButtonNeedsBothNames()
@@ -261,7 +265,8 @@ void SettingsWindowTest::renameKeepsNamesAsTyped()
     dialog.accusativeEdit->setText(QStringLiteral(" Филина "));
     QTest::mouseClick(dialog.renameButton, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(dialog.names(), (core::AssistantNames{QStringLiteral(" Филин "), QStringLiteral(" Филина ")}));
+    QCOMPARE(dialog.names(),
+             (core::AssistantNames{QStringLiteral(" Филин "), QStringLiteral(" Филина ")}));
 }
 
 void SettingsWindowTest::silverUnderLabelsAndFields_data()
@@ -289,12 +294,13 @@ void SettingsWindowTest::silverUnderLabelsAndFields()
             widget = l;
     QVERIFY(widget);
     // Away from text and frame lines: a label's top right corner, a field's right end.
-    const QPoint inside = widget->mapTo(&window, qobject_cast<QLabel*>(widget)
-                                                     ? QPoint(widget->width() - 1, 0)
-                                                     : QPoint(widget->width() - 5, widget->height() / 2));
+    const QPoint inside = widget->mapTo(
+        &window, qobject_cast<QLabel*>(widget) ? QPoint(widget->width() - 1, 0)
+                                               : QPoint(widget->width() - 5, widget->height() / 2));
     // Silver, give or take the shade a style lays over a frame's inside.
     const QColor seen(window.grab().toImage().pixel(inside));
-    QVERIFY2(std::abs(seen.red() - Silver.red()) <= 4 && std::abs(seen.green() - Silver.green()) <= 4 &&
+    QVERIFY2(std::abs(seen.red() - Silver.red()) <= 4 &&
+                 std::abs(seen.green() - Silver.green()) <= 4 &&
                  std::abs(seen.blue() - Silver.blue()) <= 4,
              qPrintable(seen.name()));
 }
@@ -332,7 +338,8 @@ void SettingsWindowTest::creditTooltipIsReadable()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (hovered) {
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), window.creditLabel->mapToGlobal(QPointF(5, 5)));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5),
+                          window.creditLabel->mapToGlobal(QPointF(5, 5)));
         QApplication::sendEvent(window.creditLabel, &enter);
     }
     QToolTip::showText(window.creditLabel->mapToGlobal(QPoint(5, 5)), window.creditLabel->toolTip(),
@@ -372,7 +379,8 @@ void SettingsWindowTest::tooltipsKeepTwoCleanLines()
 {
     agent::ManualClock clock;
     ui::SettingsWindow window(clock);
-    for (const QWidget* w : {static_cast<QWidget*>(window.idlePeriodEdit), static_cast<QWidget*>(window.creditLabel)}) {
+    for (const QWidget* w : {static_cast<QWidget*>(window.idlePeriodEdit),
+                             static_cast<QWidget*>(window.creditLabel)}) {
         const QStringList lines = w->toolTip().split(u'\n');
         QCOMPARE(lines.size(), 2);
         for (const QString& line : lines) {
