@@ -44,7 +44,7 @@ trap cleanup EXIT
 
 . "$(dirname "$0")/xserver.sh"
 start_xvfb ${width}x${height}
-start_panel || fail "the panel did not start: $(cat "$work/panel.log")"
+start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
 
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -121,7 +121,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 tray_icon_docked "Velmora" && fail "the tray icon stayed docked in a panel that ended"
-start_panel || fail "the panel did not start again: $(cat "$work/panel.log")"
+start_tray_panel || fail "the panel did not start again: $(cat "$work/panel.log")"
 docked || fail "the tray icon did not come back to the restarted panel"
 kill -0 "$velmora" 2>/dev/null || fail "the program ended with the panel"
 

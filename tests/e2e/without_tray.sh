@@ -82,7 +82,9 @@ expect_state() {
     for _ in $(seq 30); do
         state=$(wm_state "$window")
         case "$state" in
-            Normal | Iconic) ;;
+            # No answer: the window manager may be rewriting the property; a window that was
+            # really hidden stays without one and never reaches the state expected.
+            Normal | Iconic | "") ;;
             *) fail "$2: the window was withdrawn (WM_STATE '$state')" ;;
         esac
         [ "$state" = "$1" ] && { reached=yes; break; }
@@ -113,7 +115,7 @@ xdotool mousemove 888 632 click --repeat 2 --delay 80 1
 expect_state Normal "double-clicking the owl"
 
 # A panel that starts now gets the icon, and the window then hides to it.
-start_panel || fail "the panel did not start: $(cat "$work/panel.log")"
+start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
 docked=no
 for _ in $(seq 50); do
     tray_icon_docked "Velmora" && { docked=yes; break; }

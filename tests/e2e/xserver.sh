@@ -38,15 +38,19 @@ differing_pixels() {
     compare -metric AE "$work/actual.png" "$work/expected.png" null: 2>&1
 }
 
-# start_panel: starts a panel with a tray (trayer) on $display at the bottom right; sets $panel.
-# Waits until its window shows.
-start_panel() {
-    DISPLAY="$display" trayer --edge bottom --align right --widthtype pixel --width 100 \
-        --height 24 --SetDockType true >"$work/panel.log" 2>&1 </dev/null &
-    panel=$!
-    for _ in $(seq 50); do
-        xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"trayer"' && return 0
-        sleep 0.1
+# start_tray_panel: starts a panel with a tray (trayer) on $display at the bottom right; sets
+# $panel. Waits until its window shows; a trayer that gives up at start is started again.
+start_tray_panel() {
+    local attempt
+    for attempt in 1 2 3; do
+        DISPLAY="$display" trayer --edge bottom --align right --widthtype pixel --width 100 \
+            --height 24 --SetDockType true >>"$work/panel.log" 2>&1 </dev/null &
+        panel=$!
+        for _ in $(seq 100); do
+            xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
+            kill -0 "$panel" 2>/dev/null || break
+            sleep 0.1
+        done
     done
     return 1
 }
