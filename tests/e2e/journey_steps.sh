@@ -442,7 +442,13 @@ journey_settings_persist() {
     click_in_settings 203 77
     xdo key ctrl+a type 7
     click_in_settings 120 240
-    xdo type --delay 120 'Привет, я %ИМЯ-И%!'
+    # Latin letters, and the placeholder from the editor's own menu: xdotool types letters
+    # outside the keyboard map by remapping a key for each, which drops letters when busy.
+    xdo type --delay 120 'Hello, '
+    xdo click 3
+    sleep 0.5
+    xdo key Down Down Down Down Return
+    xdo type --delay 120 '!'
     click_in_settings 23 176
     local autostart="$work/config/autostart/velmora.desktop"
     for _ in $(seq 30); do [ -f "$autostart" ] && break; sleep 0.1; done
@@ -450,7 +456,7 @@ journey_settings_persist() {
     quit_from_tray
 
     start_program
-    wait_trace '^[0-9]+ call Speak "Привет, я Сова!" -> #[0-9]+$' 5
+    wait_trace '^[0-9]+ call Speak "Hello, Сова!" -> #[0-9]+$' 5
     grep -q '^"Без-простоя"=dword:00000007$' "$settings" || fail "the idle period was not kept"
     [ -f "$autostart" ] || fail "the autostart entry is gone"
     wait_trace '^[0-9]+ state started$'
@@ -477,15 +483,17 @@ journey_rename() {
     local dialog
     dialog=$(xdo search --onlyvisible --name '^Переименование$' | head -n 1)
     xdo windowfocus --sync "$dialog"
+    # Latin letters: xdotool types letters outside the keyboard map by remapping a key for each,
+    # which drops letters on a busy machine.
     xdo key ctrl+a
-    xdo type --delay 120 'Филин'
+    xdo type --delay 120 'Filin'
     xdo key Tab ctrl+a
-    xdo type --delay 120 'Филина'
+    xdo type --delay 120 'Filina'
     xdo key Return
     wait_mapped "Переименование" no 5
-    wait_trace '^[0-9]+ call Speak "(Я тоже хочу тебя переименовать!|А почему Филин\?)" -> #' 5
-    grep -q '^"Имя-в-именительном"="Филин"$' "$settings" || fail "the new name was not kept"
-    grep -q '^"Имя-в-винительном"="Филина"$' "$settings" || fail "the new name was not kept"
+    wait_trace '^[0-9]+ call Speak "(Я тоже хочу тебя переименовать!|А почему Filin\?)" -> #' 5
+    grep -q '^"Имя-в-именительном"="Filin"$' "$settings" || fail "the new name was not kept"
+    grep -q '^"Имя-в-винительном"="Filina"$' "$settings" || fail "the new name was not kept"
     quit_from_tray
 }
 
