@@ -58,11 +58,13 @@ bench: deps
 fuzz: deps
 	bash scripts/fuzz.sh
 
-# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer. The end-to-end runs
+# of the real program (timed against a real X server) stay with `make test`: slowed down by
+# the sanitizers they would measure the machine's load rather than the program.
 sanitize: deps
 	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -LE 'e2e|install'
 
 # Draws the bundled character again and writes it into resources/characters/.
 character: build
