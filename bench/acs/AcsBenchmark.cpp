@@ -6,13 +6,12 @@
 #include "acs/Compression.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <zlib.h>
 
 namespace {
 
@@ -136,7 +135,8 @@ void decodeAllImages(benchmark::State& state, const char* name)
     state.counters["images"] = double(file.imageCount());
 }
 
-void composeFrame(benchmark::State& state, const char* name, const char* animationName, size_t frame)
+void composeFrame(benchmark::State& state, const char* name, const char* animationName,
+                  size_t frame)
 {
     if (!present(state, character(name)))
         return;

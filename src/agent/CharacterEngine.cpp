@@ -117,8 +117,7 @@ QString CharacterEngine::playingAnimation() const
 
 QMenu* CharacterEngine::openMenu(QPoint global)
 {
-    return m_view.openMenu(global, m_commands,
-                           {m_engine.speechAloud(), !m_engine.sound().muted()});
+    return m_view.openMenu(global, m_commands, {m_engine.speechAloud(), !m_engine.sound().muted()});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,7 +212,8 @@ void CharacterEngine::startRun(const Run& run)
             finishRun(RequestStatus::Failed);
             return;
         }
-        perform({{Phase::Kind::LeaveHeldPose}, {Phase::Kind::Animation, *index},
+        perform({{Phase::Kind::LeaveHeldPose},
+                 {Phase::Kind::Animation, *index},
                  {Phase::Kind::ReturnOf, *index}},
                 [this] { finishRun(RequestStatus::Done); });
         return;
@@ -386,14 +386,13 @@ void CharacterEngine::startSpeech(const QString& text)
     if (!m_balloonStyle)
         m_balloonStyle = BalloonStyle::fromCharacter(m_file.info());
     const EngineOptions& options = m_engine.options();
-    std::unique_ptr<SpeechDriver> driver =
-        options.speechDriver && m_engine.speechAloud() ? options.speechDriver(m_file.info())
-                                                       : nullptr;
+    std::unique_ptr<SpeechDriver> driver = options.speechDriver && m_engine.speechAloud()
+                                               ? options.speechDriver(m_file.info())
+                                               : nullptr;
     if (!driver)
         driver = std::make_unique<WordPacing>(options);
     m_speech = std::make_unique<SpeechSession>(text, std::move(driver));
-    m_speech->follow(m_engine.clock(),
-                     [this](const SpeechMoment& moment) { showSpeech(moment); });
+    m_speech->follow(m_engine.clock(), [this](const SpeechMoment& moment) { showSpeech(moment); });
     // A hidden character speaks without a balloon: nobody would know whose words they are.
     const QString& shown = m_speech->text();
     const bool hasWords = !shown.trimmed().isEmpty();
@@ -474,7 +473,8 @@ void CharacterEngine::startIdle(int level)
         return;
     m_queue.startIdle(std::make_shared<Request>(Request::Kind::Play,
                                                 fromU16(m_file.animations()[*animation].name)));
-    perform({{Phase::Kind::LeaveHeldPose}, {Phase::Kind::Animation, *animation},
+    perform({{Phase::Kind::LeaveHeldPose},
+             {Phase::Kind::Animation, *animation},
              {Phase::Kind::ReturnOf, *animation}},
             [this] { finishRun(RequestStatus::Done); });
 }

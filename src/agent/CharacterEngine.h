@@ -10,9 +10,9 @@
 // Fast play a SHOWING / HIDING state animation. Speak shows the balloon and moves the mouth.
 // With nothing queued, a visible character idles.
 
+#include "acs/CharacterFile.h"
 #include "agent/Agent.h"
 #include "agent/Balloon.h"
-#include "acs/CharacterFile.h"
 #include "agent/CharacterView.h"
 #include "agent/Clock.h"
 #include "agent/FrameCache.h"

@@ -5,7 +5,6 @@
 #include "acs/Error.h"
 
 #include <QDebug>
-
 #include <cstring>
 #include <vector>
 

@@ -2,8 +2,8 @@
 // Decoded images and composed frames of one character, made on demand and kept within a
 // memory budget, so a big character costs little memory and a frame is composed only once.
 
-#include "agent/LruCache.h"
 #include "acs/Types.h"
+#include "agent/LruCache.h"
 
 #include <QImage>
 #include <QRegion>

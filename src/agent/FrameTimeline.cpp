@@ -13,8 +13,8 @@ const FrameTimeline::Step* FrameTimeline::at(int64_t elapsedMs, Leave leave)
     while (!m_end && (m_steps.empty() || m_steps.back().endMs <= elapsedMs)) {
         const int64_t start = m_steps.empty() ? 0 : m_steps.back().endMs;
         const std::optional<size_t> next = !m_steps.empty() ? m_player.advance(leave)
-                                           : m_leaveFrom    ? m_player.startLeavingFrom(*m_leaveFrom)
-                                                            : m_player.start(leave);
+                                           : m_leaveFrom ? m_player.startLeavingFrom(*m_leaveFrom)
+                                                         : m_player.start(leave);
         if (!next) {
             m_end = start;
             break;

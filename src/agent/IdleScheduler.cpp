@@ -15,8 +15,9 @@ void IdleScheduler::arm()
     const bool first = !m_idleSince;
     if (first)
         m_idleSince = m_clock.now();
-    m_timer = m_clock.schedule(first ? m_options.idleFirstDelayMs : m_options.idleIntervalMs,
-                               [this] { m_due(levelAfter(m_clock.now() - *m_idleSince, m_options)); });
+    m_timer =
+        m_clock.schedule(first ? m_options.idleFirstDelayMs : m_options.idleIntervalMs,
+                         [this] { m_due(levelAfter(m_clock.now() - *m_idleSince, m_options)); });
 }
 
 void IdleScheduler::reset()

@@ -88,7 +88,7 @@ private:
     std::shared_ptr<const acs::Animation> m_record;
     std::unique_ptr<FrameTimeline> m_timeline;
     int64_t m_phaseStart = 0;
-    size_t m_reported = 0; // steps of the timeline already shown
+    size_t m_reported = 0;     // steps of the timeline already shown
     uint64_t m_generation = 0; // changes with every perform() and cancel()
     std::optional<std::pair<size_t, size_t>> m_held;
     ScheduledCall m_timer;

@@ -10,8 +10,7 @@ namespace {
 
 // The value of the last mark at or before `t`, if any.
 template <typename Marks>
-auto lastAtOrBefore(const Marks& marks, int64_t t)
-    -> std::optional<decltype(marks.front().value)>
+auto lastAtOrBefore(const Marks& marks, int64_t t) -> std::optional<decltype(marks.front().value)>
 {
     const auto after = std::upper_bound(marks.begin(), marks.end(), t,
                                         [](int64_t v, const auto& m) { return v < m.atMs; });
@@ -20,8 +19,7 @@ auto lastAtOrBefore(const Marks& marks, int64_t t)
     return std::prev(after)->value;
 }
 
-template <typename Marks>
-std::optional<int64_t> firstAfter(const Marks& marks, int64_t t)
+template <typename Marks> std::optional<int64_t> firstAfter(const Marks& marks, int64_t t)
 {
     const auto after = std::upper_bound(marks.begin(), marks.end(), t,
                                         [](int64_t v, const auto& m) { return v < m.atMs; });
@@ -83,9 +81,8 @@ SpeechMoment SpeechSession::at(int64_t elapsedMs) const
 std::optional<int64_t> SpeechSession::nextChangeAfter(int64_t elapsedMs) const
 {
     std::optional<int64_t> next;
-    for (const auto candidate :
-         {firstAfter(m_words, elapsedMs), firstAfter(m_mouths, elapsedMs),
-          m_end && *m_end > elapsedMs ? m_end : std::nullopt}) {
+    for (const auto candidate : {firstAfter(m_words, elapsedMs), firstAfter(m_mouths, elapsedMs),
+                                 m_end && *m_end > elapsedMs ? m_end : std::nullopt}) {
         if (candidate && (!next || *candidate < *next))
             next = candidate;
     }

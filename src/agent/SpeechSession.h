@@ -57,8 +57,8 @@ using SpeechDriverFactory = std::function<std::unique_ptr<SpeechDriver>(const ac
 // What a speech shows at one moment.
 struct SpeechMoment
 {
-    qsizetype shownChars = 0;         // the balloon shows text.left(shownChars)
-    std::optional<acs::Mouth> mouth;  // nothing: no overlay (before the first or after the end)
+    qsizetype shownChars = 0;        // the balloon shows text.left(shownChars)
+    std::optional<acs::Mouth> mouth; // nothing: no overlay (before the first or after the end)
     bool ended = false;
     bool operator==(const SpeechMoment&) const = default;
 };
@@ -95,8 +95,7 @@ public:
     void end(int64_t atMs) override;
 
 private:
-    template <typename T>
-    struct Mark
+    template <typename T> struct Mark
     {
         int64_t atMs;
         T value;

@@ -146,8 +146,8 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
         makeOutput = [] { return std::make_unique<AudioSinkOutput>(); };
     // espeak-ng starts with the first speech, not with the program.
     auto shared = std::make_shared<std::shared_ptr<voice::Synthesizer>>(std::move(synthesizer));
-    return [options, makeOutput, shared](const acs::CharacterInfo& info)
-               -> std::unique_ptr<SpeechDriver> {
+    return [options, makeOutput,
+            shared](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
         if (!(info.flags & acs::VoiceOn) || !info.voice)
             return nullptr;
         if (!*shared)

@@ -30,7 +30,8 @@ public:
 
     // `options` gives the clock and the pacing of the fallback.
     VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<const EngineOptions> options,
-                std::shared_ptr<voice::Synthesizer> synthesizer, std::unique_ptr<SpeechOutput> output);
+                std::shared_ptr<voice::Synthesizer> synthesizer,
+                std::unique_ptr<SpeechOutput> output);
     ~VoiceDriver() override;
 
     void start(const QString& text, SpeechEvents& events) override;

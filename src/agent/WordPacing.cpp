@@ -50,7 +50,8 @@ WordPacing::WordPacing(const EngineOptions& options) : m_options(options) {}
 void WordPacing::start(const QString& text, SpeechEvents& events)
 {
     int64_t at = 0;
-    for (const SpokenWord& word : paceSpeech(voice::parseSpeechMarkup(text).shownText(), m_options)) {
+    for (const SpokenWord& word :
+         paceSpeech(voice::parseSpeechMarkup(text).shownText(), m_options)) {
         events.word(at, word.end);
         events.mouth(at, word.mouth);
         events.mouth(at + word.durationMs / 2, acs::Mouth::Closed);

@@ -15,7 +15,6 @@
 #include "ui/TrayIcon.h"
 
 #include <QObject>
-
 #include <functional>
 #include <memory>
 

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,7 +24,8 @@ void onSignal(int)
 
 SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
 {
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+    if (g_signalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &SessionEnd::readSignal);
@@ -38,9 +38,8 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
         sigaction(sig, &action, nullptr);
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-            emit ending();
-        });
+        connect(gui, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { emit ending(); });
     }
 }
 

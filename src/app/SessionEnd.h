@@ -4,7 +4,6 @@
 // button does.
 
 #include <QObject>
-
 #include <memory>
 
 class QSocketNotifier;

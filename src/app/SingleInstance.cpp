@@ -8,7 +8,8 @@
 namespace app {
 
 SingleInstance::SingleInstance(const QString& name)
-    : m_lock(std::make_unique<QLockFile>(QDir(lockFolder()).filePath(name + QStringLiteral(".lock"))))
+    : m_lock(
+          std::make_unique<QLockFile>(QDir(lockFolder()).filePath(name + QStringLiteral(".lock"))))
 {
     // Never stale by age: only a lock whose process is gone is taken over.
     m_lock->setStaleLockTime(0);

@@ -4,7 +4,6 @@
 #include "core/Names.h"
 
 #include <QFile>
-
 #include <cstdio>
 
 namespace app {
@@ -94,8 +93,8 @@ std::unique_ptr<Trace> Trace::fromEnvironment(const agent::Clock& clock, agent::
         return nullptr;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        std::fprintf(stderr, "velmora: cannot write the trace to %s: %s\n",
-                     qPrintable(path), qPrintable(file->errorString()));
+        std::fprintf(stderr, "velmora: cannot write the trace to %s: %s\n", qPrintable(path),
+                     qPrintable(file->errorString()));
         return nullptr;
     }
     return std::make_unique<Trace>(std::move(file), clock, agent);
@@ -169,10 +168,9 @@ void Trace::follow(const agent::CharacterPtr& character)
     if (const agent::RequestPtr& load = m_assistant->lastRequest();
         load && load->kind() == agent::Request::Kind::Load)
         write(call(load));
-    m_queued = connect(character.get(), &agent::Character::requestQueued, this,
-                       &Trace::onQueued);
-    m_finished = connect(character.get(), &agent::Character::requestFinished, this,
-                         &Trace::onFinished);
+    m_queued = connect(character.get(), &agent::Character::requestQueued, this, &Trace::onQueued);
+    m_finished =
+        connect(character.get(), &agent::Character::requestFinished, this, &Trace::onFinished);
 }
 
 QString Trace::call(const agent::RequestPtr& request)

@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QObject>
-
 #include <memory>
 
 namespace behaviour {

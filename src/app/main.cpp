@@ -9,7 +9,6 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
-
 #include <cstdio>
 
 namespace {

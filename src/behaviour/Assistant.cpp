@@ -4,7 +4,6 @@
 #include "core/ErrorGuard.h"
 
 #include <QRandomGenerator>
-
 #include <optional>
 #include <stdexcept>
 
@@ -44,7 +43,7 @@ Assistant::~Assistant() = default;
 QString Assistant::currentCharacterName() const
 {
     return m_current >= 0 && m_current < m_catalogue.size() ? m_catalogue[m_current].characterName
-                                                             : QString();
+                                                            : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,8 +209,8 @@ void Assistant::save()
     if (m_current < 0)
         return;
     try {
-        m_settings.save({m_startAtLogin, m_greeting, currentCharacterName(), m_names,
-                         m_watchdog.period()});
+        m_settings.save(
+            {m_startAtLogin, m_greeting, currentCharacterName(), m_names, m_watchdog.period()});
         m_saveFailed = false;
     } catch (const std::exception& e) {
         tellSaveFailure(messageOf(e));

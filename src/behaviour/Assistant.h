@@ -28,7 +28,6 @@
 
 #include <QObject>
 #include <QSet>
-
 #include <functional>
 #include <optional>
 
@@ -69,7 +68,7 @@ public:
     // What the user asks for.
     void switchTo(int index);
     void rename(const core::AssistantNames& names); // the character answers with a remark
-    void keepNames();                                // the rename dialog was cancelled
+    void keepNames();                               // the rename dialog was cancelled
     void setIdlePeriod(int seconds);
     void setGreeting(const QString& text);
     void setStartAtLogin(bool on);
@@ -104,9 +103,9 @@ signals:
     void idlePeriodChanged(int seconds);
     void greetingChanged(const QString& text);
     void startAtLoginChanged(bool on);
-    void startupFinished(); // the first tick: the window goes to the tray
+    void startupFinished();                 // the first tick: the window goes to the tray
     void stateEntered(const QString& name); // switching, departing, closing …, for the trace
-    void finished();                         // the program may end
+    void finished();                        // the program may end
 
 private:
     void endStartup();

@@ -10,7 +10,8 @@ namespace behaviour {
 
 struct ScriptToken
 {
-    enum class Kind {
+    enum class Kind
+    {
         Animation, // play `text`
         Stop,
         Rest,

@@ -8,7 +8,6 @@
 #include "behaviour/ActiveCharacter.h"
 
 #include <QMetaObject>
-
 #include <functional>
 
 namespace behaviour {

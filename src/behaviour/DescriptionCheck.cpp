@@ -1,13 +1,14 @@
 #include "behaviour/DescriptionCheck.h"
 
-#include "core/Names.h"
 #include "behaviour/CommandScript.h"
 #include "characters/DescriptionFile.h"
+#include "core/Names.h"
 
 namespace behaviour {
 
-std::vector<DescriptionProblem> checkDescription(
-    const QStringList& lines, const std::function<bool(const QString& animation)>& hasAnimation)
+std::vector<DescriptionProblem>
+checkDescription(const QStringList& lines,
+                 const std::function<bool(const QString& animation)>& hasAnimation)
 {
     std::vector<DescriptionProblem> problems;
     auto report = [&](qsizetype index, const QString& message) {
@@ -30,7 +31,8 @@ std::vector<DescriptionProblem> checkDescription(
         {"appearance", names.show}, {"departure", names.hide}, {"rest", names.rest}};
     for (const auto& [role, name] : roles) {
         if (!core::isBlank(name) && !hasAnimation(name))
-            report(1, QStringLiteral("%1 animation \"%2\" does not exist").arg(QLatin1StringView(role), name));
+            report(1, QStringLiteral("%1 animation \"%2\" does not exist")
+                          .arg(QLatin1StringView(role), name));
     }
 
     for (qsizetype i = 2; i < lines.size(); ++i) {
@@ -43,18 +45,22 @@ std::vector<DescriptionProblem> checkDescription(
             continue;
         }
         if (line.contains(u'|') && core::isBlank(characters::Tail(line)))
-            report(i, QStringLiteral("empty caption: the menu shows the script \"%1\"").arg(script));
+            report(i,
+                   QStringLiteral("empty caption: the menu shows the script \"%1\"").arg(script));
         for (const ScriptToken& token : parseScript(script)) {
             switch (token.kind) {
             case ScriptToken::Kind::Empty:
-                report(i, QStringLiteral("malformed script \"%1\": empty token (\"++\" or \"+\" at an end)").arg(script));
+                report(i, QStringLiteral(
+                              "malformed script \"%1\": empty token (\"++\" or \"+\" at an end)")
+                              .arg(script));
                 break;
             case ScriptToken::Kind::Animation:
                 if (!hasAnimation(token.text))
                     report(i, QStringLiteral("unknown animation \"%1\"").arg(token.text));
                 break;
             case ScriptToken::Kind::Ignored:
-                report(i, QStringLiteral("token \"%1\" means nothing and is ignored").arg(token.text));
+                report(i,
+                       QStringLiteral("token \"%1\" means nothing and is ignored").arg(token.text));
                 break;
             default:
                 break;

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <vector>
 
@@ -17,7 +16,8 @@ struct DescriptionProblem
 };
 
 // `lines` as the program reads the whole file; `hasAnimation` answers for the character.
-std::vector<DescriptionProblem> checkDescription(
-    const QStringList& lines, const std::function<bool(const QString& animation)>& hasAnimation);
+std::vector<DescriptionProblem>
+checkDescription(const QStringList& lines,
+                 const std::function<bool(const QString& animation)>& hasAnimation);
 
 } // namespace behaviour

@@ -7,7 +7,6 @@
 #include "agent/Clock.h"
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 

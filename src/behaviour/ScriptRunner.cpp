@@ -55,9 +55,10 @@ void ScriptRunner::runTokens(const QString& script, const QList<ScriptToken>& to
                     m_character.play(restAnimation);
                 break;
             case Kind::Wait:
-                m_pending = m_clock.schedule(token.waitMs, [this, script, tokens, i, restAnimation] {
-                    runTokens(script, tokens, i + 1, restAnimation);
-                });
+                m_pending =
+                    m_clock.schedule(token.waitMs, [this, script, tokens, i, restAnimation] {
+                        runTokens(script, tokens, i + 1, restAnimation);
+                    });
                 return;
             case Kind::Ignored:
                 break;

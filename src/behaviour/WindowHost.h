@@ -3,7 +3,6 @@
 // `done` when it has finished (or has been replaced by another fade).
 
 #include <QSize>
-
 #include <functional>
 
 namespace behaviour {

@@ -5,22 +5,19 @@
 // a message (ending the program, say) is passed along and runs when the message is closed.
 
 #include <QString>
-
 #include <exception>
 #include <functional>
 
 namespace core {
 
 // Shows `message`; calls `afterClose` (when given) once the user has closed it.
-using ErrorReporter =
-    std::function<void(const QString& message, std::function<void()> afterClose)>;
+using ErrorReporter = std::function<void(const QString& message, std::function<void()> afterClose)>;
 
 // The program sets a reporter that opens a message box; tests set one that records.
 void setErrorReporter(ErrorReporter reporter);
 void reportError(const QString& message, std::function<void()> afterClose = {});
 
-template <typename Handler>
-void guarded(Handler&& handler)
+template <typename Handler> void guarded(Handler&& handler)
 {
     try {
         handler();

@@ -15,8 +15,7 @@ constexpr int RestoreLimit = 100;
 
 } // namespace
 
-StoredSettings::StoredSettings(SettingsStore& store, Autostart& autostart,
-                               QString executablePath)
+StoredSettings::StoredSettings(SettingsStore& store, Autostart& autostart, QString executablePath)
     : m_store(store), m_autostart(autostart), m_executablePath(std::move(executablePath))
 {
 }
@@ -42,8 +41,10 @@ std::optional<CharacterSettings> StoredSettings::loadCharacter(const QString& ch
     if (!m_store.keyExists(key))
         return std::nullopt;
     CharacterSettings result;
-    result.names.nominative = schema::read(m_store, key, schema::NominativeName).value_or(QString());
-    result.names.accusative = schema::read(m_store, key, schema::AccusativeName).value_or(QString());
+    result.names.nominative =
+        schema::read(m_store, key, schema::NominativeName).value_or(QString());
+    result.names.accusative =
+        schema::read(m_store, key, schema::AccusativeName).value_or(QString());
     // A period outside 0..999 (a hand-edited file) counts as missing: the watchdog is off.
     result.idlePeriod = schema::read(m_store, key, schema::IdlePeriod);
     return result;

@@ -3,7 +3,6 @@
 #include "core/Names.h"
 
 #include <QMessageBox>
-
 #include <algorithm>
 
 namespace ui {
@@ -18,8 +17,8 @@ MessageBoxes::~MessageBoxes()
 void MessageBoxes::show(const QString& message, std::function<void()> afterClose)
 {
     const auto same = [&](const Message& m) { return m.text == message && !m.afterClose; };
-    if (!afterClose && ((m_box && same(m_current)) ||
-                        std::any_of(m_waiting.begin(), m_waiting.end(), same)))
+    if (!afterClose &&
+        ((m_box && same(m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), same)))
         return; // an error that repeats is said once
     m_waiting.append({message, std::move(afterClose)});
     if (!m_box)

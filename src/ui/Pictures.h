@@ -6,7 +6,15 @@
 
 namespace ui::pictures {
 
-enum class MenuImage { Exit, Settings, Web, Paste, Cut, Copy };
+enum class MenuImage
+{
+    Exit,
+    Settings,
+    Web,
+    Paste,
+    Cut,
+    Copy
+};
 
 QIcon applicationIcon();
 QIcon menuImage(MenuImage image);

@@ -1,7 +1,7 @@
 // Writer → reader round trips, the localized-field rule and lazy reading.
 
-#include "acs/CharacterFile.h"
 #include "SampleCharacter.h"
+#include "acs/CharacterFile.h"
 #include "acs/Writer.h"
 
 #include <QtTest>

@@ -2,8 +2,8 @@
 
 #include "agent/Agent.h"
 
-#include "agent/CharacterEngine.h"
 #include "CharacterFixture.h"
+#include "agent/CharacterEngine.h"
 #include "agent/CharacterWindow.h"
 #include "agent/EngineOptions.h"
 #include "agent/SoundPlayer.h"
@@ -526,8 +526,8 @@ void AgentTest::menuFromCommands()
         texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
         enabled << action->isEnabled();
     }
-    QCOMPARE(texts, (QStringList{"Помахать", "Закрытая", "---", "Озвучивать речь", "Звуковые эффекты",
-                                 "Скрыть"}));
+    QCOMPARE(texts, (QStringList{"Помахать", "Закрытая", "---", "Озвучивать речь",
+                                 "Звуковые эффекты", "Скрыть"}));
     QCOMPARE(enabled.mid(0, 2), (QList<bool>{true, false}));
 
     QSignalSpy chosen(rig.agent.get(), &Agent::Command);

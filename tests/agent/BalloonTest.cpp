@@ -39,11 +39,11 @@ void BalloonTest::placement_data()
     QTest::newRow("bottom left corner") << QRect(0, bottom, 100, 100) << BalloonSide::Above;
     QTest::newRow("bottom right corner") << QRect(right, bottom, 100, 100) << BalloonSide::Above;
     QTest::newRow("partly off the top") << QRect(450, -40, 100, 100) << BalloonSide::Below;
-    QTest::newRow("partly off the left, at the top") << QRect(-30, 0, 100, 100)
-                                                     << BalloonSide::Below;
+    QTest::newRow("partly off the left, at the top")
+        << QRect(-30, 0, 100, 100) << BalloonSide::Below;
     QTest::newRow("as tall as the screen") << QRect(450, 0, 100, 800) << BalloonSide::Left;
-    QTest::newRow("as tall as the screen, left edge") << QRect(0, 0, 100, 800)
-                                                      << BalloonSide::Right;
+    QTest::newRow("as tall as the screen, left edge")
+        << QRect(0, 0, 100, 800) << BalloonSide::Right;
 }
 
 void BalloonTest::placement()
@@ -83,16 +83,20 @@ void BalloonTest::wrapping_data()
     QTest::addColumn<QString>("widthOf"); // the line is as wide as this text
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("breaks between words")
-        << "one two three" << "one two" << QStringList{"one two", "three"};
-    QTest::newRow("a line exactly full") << "one two" << "one two" << QStringList{"one two"};
-    QTest::newRow("white space runs fold")
-        << "  one \t\n two  " << "one two three" << QStringList{"one two"};
-    QTest::newRow("nothing to show") << " \t " << "one" << QStringList{};
+    QTest::newRow("breaks between words") << "one two three"
+                                          << "one two" << QStringList{"one two", "three"};
+    QTest::newRow("a line exactly full") << "one two"
+                                         << "one two" << QStringList{"one two"};
+    QTest::newRow("white space runs fold") << "  one \t\n two  "
+                                           << "one two three" << QStringList{"one two"};
+    QTest::newRow("nothing to show") << " \t "
+                                     << "one" << QStringList{};
     QTest::newRow("a word wider than the line is split")
-        << "abcdefghijkl" << "abcd" << QStringList{"abcd", "efgh", "ijkl"};
+        << "abcdefghijkl"
+        << "abcd" << QStringList{"abcd", "efgh", "ijkl"};
     QTest::newRow("a split word's rest goes on with the next word")
-        << "abcdef g" << "abcd" << QStringList{"abcd", "ef g"};
+        << "abcdef g"
+        << "abcd" << QStringList{"abcd", "ef g"};
 }
 
 void BalloonTest::wrapping()

@@ -133,8 +133,8 @@ acs::CharacterData makeCharacter(const Options& options)
     talk.frames[0].overlays[0].y = 6;
     // As a real character's idle animation has it: a glance of no duration that mostly
     // branches to itself, left through its exit.
-    auto glance = animation(u"Glance",
-                            {frame({ImgRed}), frame({ImgGreen}, 0, 2), frame({ImgBlue}, 10, -1)});
+    auto glance =
+        animation(u"Glance", {frame({ImgRed}), frame({ImgGreen}, 0, 2), frame({ImgBlue}, 10, -1)});
     glance.frames[1].branches = {{1, 91}};
     auto beep = animation(u"Beep", {frame({ImgRed})});
     beep.frames[0].sound = 0;

@@ -1,8 +1,8 @@
 // The frame cache keeps within its memory budgets and leaves damaged images out.
 
 #include "agent/FrameCache.h"
-#include "CharacterFixture.h"
 
+#include "CharacterFixture.h"
 #include "acs/CharacterFile.h"
 
 #include <QFile>
@@ -65,8 +65,8 @@ void FrameCacheTest::staysWithinBudget()
         for (size_t a = 0; a < file.animations().size(); ++a) {
             for (size_t f = 0; f < cache.animation(a)->frames.size(); ++f) {
                 for (int mouth = -1; mouth < acs::MouthKinds; ++mouth) {
-                    const auto m = mouth < 0 ? std::nullopt
-                                             : std::optional(static_cast<acs::Mouth>(mouth));
+                    const auto m =
+                        mouth < 0 ? std::nullopt : std::optional(static_cast<acs::Mouth>(mouth));
                     const ComposedFramePtr composed = cache.frame(a, f, m);
                     QVERIFY(int(cache.decodedImages()) <= maxImages);
                     QVERIFY(int(cache.composedFrames()) <= maxFrames);

@@ -53,15 +53,15 @@ void SpeechTest::wordPacing_data()
 
     const QString hello = QStringLiteral("Hello big world");
     QTest::newRow("first word at once") << hello << 0 << 5 << std::optional(Mouth::Wide3) << false;
-    QTest::newRow("still open before half") << hello << 181 << 5 << std::optional(Mouth::Wide3)
-                                            << false;
+    QTest::newRow("still open before half")
+        << hello << 181 << 5 << std::optional(Mouth::Wide3) << false;
     QTest::newRow("closed at half") << hello << 182 << 5 << std::optional(Mouth::Closed) << false;
     QTest::newRow("second word") << hello << 365 << 9 << std::optional(Mouth::Wide3) << false;
     QTest::newRow("third word, round vowel")
         << hello << 640 << 15 << std::optional(Mouth::Narrow) << false;
     QTest::newRow("last moment") << hello << 1004 << 15 << std::optional(Mouth::Closed) << false;
-    QTest::newRow("ended: no overlay, all text") << hello << 1005 << 15 << std::optional<Mouth>()
-                                                 << true;
+    QTest::newRow("ended: no overlay, all text")
+        << hello << 1005 << 15 << std::optional<Mouth>() << true;
     QTest::newRow("long word clamps to the maximum")
         << QStringLiteral("Pneumonoultramicroscopic") << 899 << 24 << std::optional(Mouth::Closed)
         << false;

@@ -1,12 +1,11 @@
 // Which frame shows at which time: one animation's timeline (branches, exits, stops, loops
 // that spin for no time) and a performance's phases (held poses, return animations).
 
+#include "CharacterFixture.h"
+#include "acs/CharacterFile.h"
 #include "agent/FrameCache.h"
 #include "agent/FrameTimeline.h"
 #include "agent/Performance.h"
-#include "CharacterFixture.h"
-
-#include "acs/CharacterFile.h"
 
 #include <QTest>
 #include <map>
@@ -76,9 +75,9 @@ void TimelineTest::frameAt_data()
     QTest::newRow("second branch (r=60: 30 + 50)")
         << "branches" << QList<int>{60} << -1 << 0 << -1 << QList<int>{0, 100, 199, 200}
         << QList<int>{0, 3, 3, -1};
-    QTest::newRow("no branch (r=81)") << "branches" << QList<int>{81} << -1 << 0 << -1
-                                      << QList<int>{50, 150, 250, 350, 450}
-                                      << QList<int>{0, 1, 2, 3, -1};
+    QTest::newRow("no branch (r=81)")
+        << "branches" << QList<int>{81} << -1 << 0 << -1 << QList<int>{50, 150, 250, 350, 450}
+        << QList<int>{0, 1, 2, 3, -1};
     QTest::newRow("a loop plays on") << "loop" << QList<int>{} << -1 << 0 << -1
                                      << QList<int>{0, 100, 5000, 100000} << QList<int>{0, 1, 1, 1};
     QTest::newRow("a loop leaves at its end when something waits")
@@ -149,12 +148,12 @@ void TimelineTest::phases_data()
                        "RestPose:0@400"};
     QTest::newRow("type 1 holds its pose, the next performance leaves it")
         << QStringList{"Wave"} << QStringList{"held", "RestPose"} << true
-        << QStringList{"Wave:0@0", "Wave:1@100", "Wave:2@200", "Wave:1@1000", "Wave:0@1100",
-                       "RestPose:0@1200"};
+        << QStringList{"Wave:0@0",    "Wave:1@100",  "Wave:2@200",
+                       "Wave:1@1000", "Wave:0@1100", "RestPose:0@1200"};
     QTest::newRow("nothing held: nothing to leave")
         << QStringList{"Loop"} << QStringList{"held", "RestPose"} << true
-        << QStringList{"Loop:0@0",   "Loop:1@100", "Loop:1@200", "Loop:1@300",
-                       "Loop:1@400", "Loop:1@500", "Loop:1@600", "Loop:1@700",
+        << QStringList{"Loop:0@0",   "Loop:1@100", "Loop:1@200",  "Loop:1@300",
+                       "Loop:1@400", "Loop:1@500", "Loop:1@600",  "Loop:1@700",
                        "Loop:1@800", "Loop:1@900", "Loop:1@1000", "RestPose:0@1000"};
 }
 

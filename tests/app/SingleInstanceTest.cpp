@@ -47,12 +47,12 @@ private slots:
         QTest::addColumn<QString>("cacheHome"); // "" unset, "relative" a relative path
         QTest::addColumn<QString>("expected");  // below the temporary home
         QTest::newRow("runtime folder") << true << QString() << QStringLiteral("run");
-        QTest::newRow("no runtime: cache home") << false << QStringLiteral("cache")
-                                                << QStringLiteral("cache/velmora");
-        QTest::newRow("no runtime, no cache home") << false << QString()
-                                                   << QStringLiteral(".cache/velmora");
-        QTest::newRow("relative cache home ignored") << false << QStringLiteral("relative")
-                                                     << QStringLiteral(".cache/velmora");
+        QTest::newRow("no runtime: cache home")
+            << false << QStringLiteral("cache") << QStringLiteral("cache/velmora");
+        QTest::newRow("no runtime, no cache home")
+            << false << QString() << QStringLiteral(".cache/velmora");
+        QTest::newRow("relative cache home ignored")
+            << false << QStringLiteral("relative") << QStringLiteral(".cache/velmora");
     }
     void lockFolder()
     {
@@ -61,9 +61,10 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
-        const QByteArray cache = cacheHome.isEmpty()         ? QByteArray()
-                                 : cacheHome == u"relative" ? QByteArray("relative/cache")
-                                                            : (home.path() + u'/' + cacheHome).toUtf8();
+        const QByteArray cache = cacheHome.isEmpty() ? QByteArray()
+                                 : cacheHome == u"relative"
+                                     ? QByteArray("relative/cache")
+                                     : (home.path() + u'/' + cacheHome).toUtf8();
         ScopedVariable homeVariable("HOME", home.path().toUtf8());
         ScopedVariable runtime("XDG_RUNTIME_DIR",
                                withRuntime ? (home.path() + QStringLiteral("/run")).toUtf8()

@@ -1,8 +1,9 @@
 // The trace's lines, from a whole program on the real engine (offscreen, manual clock).
 
+#include "app/Trace.h"
+
 #include "agent/Agent.h"
 #include "app/Program.h"
-#include "app/Trace.h"
 #include "core/ErrorGuard.h"
 #include "core/Names.h"
 #include "support/QuietEngine.h"
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 namespace {
@@ -234,13 +234,15 @@ void TraceTest::switchDepartsUnloadsLoadsAndShows()
     const QStringList lines = withoutTimes(p.takeLines());
     const QString owl = QDir(p.env.programFolder()).filePath(QStringLiteral("owl.acs"));
     // Each in this order, with the numbers going on from the first character's.
-    const QStringList expected = {
-        QStringLiteral("state switching"), QStringLiteral("state departing"),
-        QStringLiteral("call Play \"Hide\" -> #4"), QStringLiteral("call Hide \"fast\" -> #5"),
-        QStringLiteral("call Unload \"Cat\""),
-        QStringLiteral("call Load \"%1\" -> #6").arg(owl),
-        QStringLiteral("call Show \"fast\" -> #7"), QStringLiteral("call Play \"Show\" -> #8"),
-        QStringLiteral("state running")};
+    const QStringList expected = {QStringLiteral("state switching"),
+                                  QStringLiteral("state departing"),
+                                  QStringLiteral("call Play \"Hide\" -> #4"),
+                                  QStringLiteral("call Hide \"fast\" -> #5"),
+                                  QStringLiteral("call Unload \"Cat\""),
+                                  QStringLiteral("call Load \"%1\" -> #6").arg(owl),
+                                  QStringLiteral("call Show \"fast\" -> #7"),
+                                  QStringLiteral("call Play \"Show\" -> #8"),
+                                  QStringLiteral("state running")};
     qsizetype at = 0;
     for (const QString& line : expected) {
         at = lines.indexOf(line, at);
@@ -263,8 +265,8 @@ void TraceTest::closingEndsWithTheUnload()
     const QStringList lines = withoutTimes(p.takeLines());
     QVERIFY(lines.size() >= 3);
     QCOMPARE(lines.first(), QStringLiteral("state closing"));
-    QCOMPARE(lines.mid(lines.size() - 2),
-             (QStringList{QStringLiteral("call Unload \"Cat\""), QStringLiteral("state finished")}));
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("call Unload \"Cat\""),
+                                                       QStringLiteral("state finished")}));
 }
 
 void TraceTest::fromEnvironment_data()

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QStringList>
-
 #include <memory>
 
 namespace testsupport {

@@ -113,27 +113,31 @@ void BehaviourTest::appearance_data()
     QTest::addColumn<QStringList>("requests");
 
     QTest::newRow("no description file")
-        << false << QByteArray() << QStringLiteral("Привет")
-        << QStringLiteral("Owl") << QStringLiteral("Owl")
-        << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Show:"),
-                       QStringLiteral("Speak:Рекомендую создать для меня файл \"owl.txt\" с описанием команд!")};
+        << false << QByteArray() << QStringLiteral("Привет") << QStringLiteral("Owl")
+        << QStringLiteral("Owl")
+        << QStringList{
+               QStringLiteral("Show:fast"), QStringLiteral("Show:"),
+               QStringLiteral(
+                   "Speak:Рекомендую создать для меня файл \"owl.txt\" с описанием команд!")};
     QTest::newRow("names but no commands")
         << true << utf8("Сова|Сову\r\nShow|Hide|RestPose\r\n") << QStringLiteral("Привет")
         << QStringLiteral("Сова") << QStringLiteral("Сову")
-        << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Play:Show"),
-                       QStringLiteral("Speak:Рекомендую добавить для меня команды в файл \"owl.txt\"!")};
+        << QStringList{
+               QStringLiteral("Show:fast"), QStringLiteral("Play:Show"),
+               QStringLiteral("Speak:Рекомендую добавить для меня команды в файл \"owl.txt\"!")};
     QTest::newRow("commands and an empty greeting")
-        << true << utf8("Сова|Сову\r\nShow|Hide|RestPose\r\nWave|Помахать\r\n") << QStringLiteral("  ")
-        << QStringLiteral("Сова") << QStringLiteral("Сову")
+        << true << utf8("Сова|Сову\r\nShow|Hide|RestPose\r\nWave|Помахать\r\n")
+        << QStringLiteral("  ") << QStringLiteral("Сова") << QStringLiteral("Сову")
         << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Play:Show")};
     QTest::newRow("greeting with placeholders")
         << true << utf8("Сова|Сову\r\nShow|Hide|RestPose\r\nWave|Помахать\r\n")
-        << QStringLiteral("Я %имя-и%, зовите %ИМЯ-В%!") << QStringLiteral("Сова") << QStringLiteral("Сову")
+        << QStringLiteral("Я %имя-и%, зовите %ИМЯ-В%!") << QStringLiteral("Сова")
+        << QStringLiteral("Сову")
         << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Play:Show"),
                        QStringLiteral("Speak:Я Сова, зовите Сову!")};
     QTest::newRow("empty names become the character's own")
-        << true << utf8("|\nWave\nWave|Помахать\n") << QString()
-        << QStringLiteral("Owl") << QStringLiteral("Owl")
+        << true << utf8("|\nWave\nWave|Помахать\n") << QString() << QStringLiteral("Owl")
+        << QStringLiteral("Owl")
         << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Play:Wave")};
 }
 
@@ -283,24 +287,32 @@ void BehaviourTest::scripts_data()
     QTest::addColumn<QStringList>("requests");
     const QString failure = QStringLiteral("Speak:Мне не удалось выполнить \"%1\"!");
 
-    QTest::newRow("one animation") << QStringLiteral("Wave") << QStringList{QStringLiteral("Play:Wave")};
+    QTest::newRow("one animation")
+        << QStringLiteral("Wave") << QStringList{QStringLiteral("Play:Wave")};
     QTest::newRow("same animation twice")
-        << QStringLiteral("Wave+Wave") << QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:Wave")};
+        << QStringLiteral("Wave+Wave")
+        << QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:Wave")};
     QTest::newRow("trailing plus")
-        << QStringLiteral("Wave+") << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave+"))};
+        << QStringLiteral("Wave+")
+        << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave+"))};
     QTest::newRow("two plus signs in a row")
-        << QStringLiteral("Wave++Greet") << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave++Greet"))};
+        << QStringLiteral("Wave++Greet")
+        << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave++Greet"))};
     QTest::newRow("stop first does nothing more") << QStringLiteral("$stop+$STOP") << QStringList{};
     QTest::newRow("rest token") << QStringLiteral("Wave+$Rest")
-                                << QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:RestPose")};
+                                << QStringList{QStringLiteral("Play:Wave"),
+                                               QStringLiteral("Play:RestPose")};
     QTest::newRow("negative and letters ignored")
-        << QStringLiteral("Wave+$-5+$abc+Greet") << QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:Greet")};
+        << QStringLiteral("Wave+$-5+$abc+Greet")
+        << QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:Greet")};
     QTest::newRow("unknown animation after a good one")
-        << QStringLiteral("Wave+Dance") << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave+Dance"))};
+        << QStringLiteral("Wave+Dance")
+        << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave+Dance"))};
     QTest::newRow("without plus a dollar name is an animation")
         << QStringLiteral("$stop") << QStringList{failure.arg(QStringLiteral("$stop"))};
     QTest::newRow("tokens are not trimmed")
-        << QStringLiteral("Wave+ Greet") << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave+ Greet"))};
+        << QStringLiteral("Wave+ Greet")
+        << QStringList{QStringLiteral("Play:Wave"), failure.arg(QStringLiteral("Wave+ Greet"))};
 }
 
 void BehaviourTest::scripts()
@@ -339,7 +351,8 @@ void BehaviourTest::newCommandCancelsAWaitingScript()
     f.assistant.runCommand(QStringLiteral("Wave+$1000+Greet"));
     f.assistant.runCommand(QStringLiteral("RestPose"));
     f.clock->advance(5000);
-    QCOMPARE(f.requests, (QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:RestPose")}));
+    QCOMPARE(f.requests,
+             (QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:RestPose")}));
 }
 
 void BehaviourTest::captionsSubstituteNames()
@@ -368,7 +381,8 @@ void BehaviourTest::captionsSubstituteNames()
              QStringLiteral("Разбудить Филина"));
     QCOMPARE(names.size(), 1);
     QCOMPARE(f.storedString(OwlKey, QStringLiteral("Имя-в-винительном")), QStringLiteral("Филина"));
-    QCOMPARE(f.assistant.lastRequest()->argument(), QStringLiteral("Я тоже хочу тебя переименовать!"));
+    QCOMPARE(f.assistant.lastRequest()->argument(),
+             QStringLiteral("Я тоже хочу тебя переименовать!"));
 }
 
 void BehaviourTest::switchingToCurrentEntryDoesNothing()
@@ -474,19 +488,37 @@ void BehaviourTest::inputDuringATransition_data()
     QTest::addColumn<QString>("input");   // "switch", "dismiss", "hidden", "command", "rename"
     QTest::addColumn<QString>("outcome"); // "cat", "owl", "ended"
 
-    QTest::newRow("switch during a switch: ignored") << "switch departure" << "switch" << "owl";
-    QTest::newRow("dismiss during a switch's fade: ends, no new character")
-        << "switch fade" << "dismiss" << "ended";
+    QTest::newRow("switch during a switch: ignored") << "switch departure"
+                                                     << "switch"
+                                                     << "owl";
+    QTest::newRow("dismiss during a switch's fade: ends, no new character") << "switch fade"
+                                                                            << "dismiss"
+                                                                            << "ended";
     QTest::newRow("dismiss during a switch's departure: ends, no new character")
-        << "switch departure" << "dismiss" << "ended";
-    QTest::newRow("hidden during a switch: ignored") << "switch departure" << "hidden" << "owl";
-    QTest::newRow("command during a switch: ignored") << "switch departure" << "command" << "owl";
-    QTest::newRow("rename during a switch: names kept by the new character")
-        << "switch departure" << "rename" << "owl";
-    QTest::newRow("switch while closing: ignored") << "close departure" << "switch" << "ended";
-    QTest::newRow("dismiss while closing: ignored") << "close departure" << "dismiss" << "ended";
-    QTest::newRow("hidden while closing: ignored") << "close departure" << "hidden" << "ended";
-    QTest::newRow("command while closing: ignored") << "close departure" << "command" << "ended";
+        << "switch departure"
+        << "dismiss"
+        << "ended";
+    QTest::newRow("hidden during a switch: ignored") << "switch departure"
+                                                     << "hidden"
+                                                     << "owl";
+    QTest::newRow("command during a switch: ignored") << "switch departure"
+                                                      << "command"
+                                                      << "owl";
+    QTest::newRow("rename during a switch: names kept by the new character") << "switch departure"
+                                                                             << "rename"
+                                                                             << "owl";
+    QTest::newRow("switch while closing: ignored") << "close departure"
+                                                   << "switch"
+                                                   << "ended";
+    QTest::newRow("dismiss while closing: ignored") << "close departure"
+                                                    << "dismiss"
+                                                    << "ended";
+    QTest::newRow("hidden while closing: ignored") << "close departure"
+                                                   << "hidden"
+                                                   << "ended";
+    QTest::newRow("command while closing: ignored") << "close departure"
+                                                    << "command"
+                                                    << "ended";
 }
 
 void BehaviourTest::inputDuringATransition()
@@ -551,11 +583,14 @@ void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("named"); // what the one message names
-    QTest::newRow("settings file is a folder") << "settings folder" << "settings.reg";
-    QTest::newRow("read-only configuration folder") << "read-only config" << "settings.reg";
-    QTest::newRow("description too large") << "large description" << "owl.txt";
+    QTest::newRow("settings file is a folder") << "settings folder"
+                                               << "settings.reg";
+    QTest::newRow("read-only configuration folder") << "read-only config"
+                                                    << "settings.reg";
+    QTest::newRow("description too large") << "large description"
+                                           << "owl.txt";
     QTest::newRow("description is a folder: no description, no message") << "description folder"
-                                                                           << "";
+                                                                         << "";
 }
 
 void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway()
@@ -614,7 +649,8 @@ void BehaviourTest::soundSwitchesPersist()
         QVERIFY(!f.store.keyExists(QStringLiteral("Software\\Velmora v2\\Звук")));
     }
     BehaviourFixture f;
-    f.store.writeInteger(QStringLiteral("Software\\Velmora\\Звук"), QStringLiteral("Звуковые-эффекты"), 0);
+    f.store.writeInteger(QStringLiteral("Software\\Velmora\\Звук"),
+                         QStringLiteral("Звуковые-эффекты"), 0);
     startWithOwl(f);
     QVERIFY(f.agent.SpeechAloud());
     QVERIFY(!f.agent.SoundEffects());
@@ -639,11 +675,14 @@ void BehaviourTest::watchdog_data()
     QTest::addColumn<int>("expectedPlays");
 
     QTest::newRow("period 0 never plays") << 0 << true << QStringLiteral("RestPose") << 10 << 0;
-    QTest::newRow("period 1 plays every 2 ticks") << 1 << true << QStringLiteral("RestPose") << 6 << 3;
-    QTest::newRow("period 3 plays on tick 4 and 8") << 3 << true << QStringLiteral("RestPose") << 9 << 2;
+    QTest::newRow("period 1 plays every 2 ticks")
+        << 1 << true << QStringLiteral("RestPose") << 6 << 3;
+    QTest::newRow("period 3 plays on tick 4 and 8")
+        << 3 << true << QStringLiteral("RestPose") << 9 << 2;
     // Set 400 ms before start-up ends: the count begins only then (plays at 2.5 s and 4.5 s of
     // the 6 s, not at 2.1, 4.1 and 6.1 s).
-    QTest::newRow("counting begins when start-up ends") << 1 << false << QStringLiteral("RestPose") << 6 << 2;
+    QTest::newRow("counting begins when start-up ends")
+        << 1 << false << QStringLiteral("RestPose") << 6 << 2;
     QTest::newRow("no rest animation") << 1 << true << QString() << 6 << 0;
 }
 
@@ -655,8 +694,9 @@ void BehaviourTest::watchdog()
     QFETCH(int, ticks);
 
     BehaviourFixture f;
-    f.addCharacter(QStringLiteral("owl"), owl(),
-                   (QStringLiteral("Сова|Сову\nShow|Hide|") + rest + QStringLiteral("\nWave\n")).toUtf8());
+    f.addCharacter(
+        QStringLiteral("owl"), owl(),
+        (QStringLiteral("Сова|Сову\nShow|Hide|") + rest + QStringLiteral("\nWave\n")).toUtf8());
     f.start();
     if (started)
         f.clock->advance(Assistant::StartupMs);
@@ -694,7 +734,8 @@ void BehaviourTest::newCharacterInheritsThePeriod()
     BehaviourFixture f;
     f.addCharacter(QStringLiteral("cat"), cat(), CatDescription);
     f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
-    f.store.writeInteger(QStringLiteral("Software\\Velmora v2\\Cat"), QStringLiteral("Без-простоя"), 42);
+    f.store.writeInteger(QStringLiteral("Software\\Velmora v2\\Cat"), QStringLiteral("Без-простоя"),
+                         42);
     QSignalSpy periods(&f.assistant, &Assistant::idlePeriodChanged);
     f.start();
     QCOMPARE(periods.size(), 1);
@@ -722,18 +763,23 @@ void BehaviourTest::descriptionCheck_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("problems"); // "LINE: start of message"
 
-    QTest::newRow("clean") << QStringList{"Сова|Сову", "Show|Hide|RestPose", "Wave+$500+$stop+$rest|Помахать", "Wave"}
+    QTest::newRow("clean") << QStringList{"Сова|Сову", "Show|Hide|RestPose",
+                                          "Wave+$500+$stop+$rest|Помахать", "Wave"}
                            << QStringList{};
     QTest::newRow("unknown animations in line 2")
         << QStringList{"Сова|Сову", "Appear|Hide|Sleep"}
         << QStringList{"2: appearance animation \"Appear\"", "2: rest animation \"Sleep\""};
     QTest::newRow("script problems")
-        << QStringList{"Сова|Сову", "Show|Hide|RestPose", "Wave+|Плохо", "Dance|Танец", "Wave+$soon|Потом", "Wave|  ", "|Пусто", "  "}
-        << QStringList{"3: malformed script", "4: unknown animation \"Dance\"", "5: token \"$soon\"",
-                       "6: empty caption", "7: empty script"};
+        << QStringList{"Сова|Сову",        "Show|Hide|RestPose",
+                       "Wave+|Плохо",      "Dance|Танец",
+                       "Wave+$soon|Потом", "Wave|  ",
+                       "|Пусто",           "  "}
+        << QStringList{"3: malformed script", "4: unknown animation \"Dance\"",
+                       "5: token \"$soon\"", "6: empty caption", "7: empty script"};
     QTest::newRow("one line only") << QStringList{"Сова"} << QStringList{"1: no line 2"};
     QTest::newRow("a dollar name without plus is an animation")
-        << QStringList{"Сова|Сову", "Show|Hide|RestPose", "$stop|Стоп"} << QStringList{"3: unknown animation \"$stop\""};
+        << QStringList{"Сова|Сову", "Show|Hide|RestPose", "$stop|Стоп"}
+        << QStringList{"3: unknown animation \"$stop\""};
 }
 
 void BehaviourTest::descriptionCheck()
@@ -741,9 +787,8 @@ void BehaviourTest::descriptionCheck()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, problems);
     const QStringList animations{"Show", "Hide", "RestPose", "Wave"};
-    const auto found = behaviour::checkDescription(lines, [&](const QString& name) {
-        return animations.contains(name, Qt::CaseInsensitive);
-    });
+    const auto found = behaviour::checkDescription(
+        lines, [&](const QString& name) { return animations.contains(name, Qt::CaseInsensitive); });
     QStringList got;
     for (const auto& p : found)
         got << QString::number(p.line) + QStringLiteral(": ") + p.message;

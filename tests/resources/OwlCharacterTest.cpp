@@ -2,8 +2,8 @@
 // (states, mouths, return animations), and its description file names only animations it has.
 
 #include "acs/CharacterFile.h"
-#include "characters/DescriptionFile.h"
 #include "agent/SoundPlayer.h"
+#include "characters/DescriptionFile.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -47,8 +47,11 @@ class StoredSettingsTest : public QObject
 
     static settings::SavedSettings owlSettings(bool startAtLogin)
     {
-        return {startAtLogin, QStringLiteral("Привет от %ИМЯ-В%"), QStringLiteral("Owl"),
-                {QStringLiteral("Сова"), QStringLiteral("Сову")}, 42};
+        return {startAtLogin,
+                QStringLiteral("Привет от %ИМЯ-В%"),
+                QStringLiteral("Owl"),
+                {QStringLiteral("Сова"), QStringLiteral("Сову")},
+                42};
     }
 
 private slots:
@@ -125,7 +128,8 @@ private slots:
         QCOMPARE(loaded.greeting.value_or(QString()), QStringLiteral("Привет от %ИМЯ-В%"));
         const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
         QVERIFY(owl);
-        QCOMPARE(owl->names, (core::AssistantNames{QStringLiteral("Сова"), QStringLiteral("Сову")}));
+        QCOMPARE(owl->names,
+                 (core::AssistantNames{QStringLiteral("Сова"), QStringLiteral("Сову")}));
         QCOMPARE(owl->idlePeriod, std::optional<int>(42));
     }
 
@@ -145,8 +149,8 @@ private slots:
                                     << "Сова"
                                     << "Сову" << 30;
         QTest::newRow("period 0") << names + "\"Без-простоя\"=dword:00000000"
-                                              << "Сова"
-                                              << "Сову" << 0;
+                                  << "Сова"
+                                  << "Сову" << 0;
         QTest::newRow("period 999") << QByteArray("\"Без-простоя\"=dword:000003e7") << ""
                                     << "" << 999;
         QTest::newRow("no period") << names << "Сова"
@@ -244,10 +248,11 @@ private slots:
             << QByteArray("\"X\"=dword:000002ee\n\"Y\"=dword:00000258") << QSize(800, 600) << 600
             << 400; // 750, 600
         // Wider values are cut to 16 bits.
-        QTest::newRow("cut to 16 bits")
-            << QByteArray("\"X\"=dword:00010032\n\"Y\"=dword:fffeeed0") << fullHd << 50 << 0; // 50, -4400
+        QTest::newRow("cut to 16 bits") << QByteArray("\"X\"=dword:00010032\n\"Y\"=dword:fffeeed0")
+                                        << fullHd << 50 << 0; // 50, -4400
         QTest::newRow("16-bit wrap to negative")
-            << QByteArray("\"X\"=dword:00009c40\n\"Y\"=dword:00000000") << fullHd << 0 << 0; // -25536, 0
+            << QByteArray("\"X\"=dword:00009c40\n\"Y\"=dword:00000000") << fullHd << 0
+            << 0; // -25536, 0
     }
 
     void restorePosition()

@@ -9,9 +9,9 @@
 
 namespace testsupport {
 
-inline agent::EngineOptions quietEngine(std::shared_ptr<agent::ManualClock> clock =
-                                            std::make_shared<agent::ManualClock>(),
-                                        uint16_t languageId = 0x0409)
+inline agent::EngineOptions
+quietEngine(std::shared_ptr<agent::ManualClock> clock = std::make_shared<agent::ManualClock>(),
+            uint16_t languageId = 0x0409)
 {
     agent::EngineOptions options;
     options.clock = std::move(clock);

@@ -21,7 +21,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
-
 #include <cmath>
 #include <map>
 

@@ -1,6 +1,7 @@
 // The real espeak-ng on its worker thread: speech into a buffer, no audio device needed.
 
 #include "agent/voice/EspeakSynthesizer.h"
+
 #include "agent/voice/SpeechTimeline.h"
 #include "agent/voice/VoiceChoice.h"
 
@@ -57,7 +58,8 @@ private slots:
         const QString text = u"Здравствуйте! Я ваш помощник."_qs;
         const MarkedSpeech marked = parseSpeechMarkup(text);
         EspeakSynthesizer synthesizer;
-        const SynthesizedSpeech speech = waitFor(synthesizer, synthesizer.synthesize(russian(text)));
+        const SynthesizedSpeech speech =
+            waitFor(synthesizer, synthesizer.synthesize(russian(text)));
         QVERIFY2(speech.ok(), qPrintable(speech.error));
         QCOMPARE(speech.language, QByteArray("ru"));
         // About 2 s at the normal rate: far from nothing, far from a runaway.
@@ -82,12 +84,14 @@ private slots:
     void pauseAddsSilence()
     {
         EspeakSynthesizer synthesizer;
-        const SynthesizedSpeech plain = waitFor(synthesizer, synthesizer.synthesize(russian(u"да да"_qs)));
+        const SynthesizedSpeech plain =
+            waitFor(synthesizer, synthesizer.synthesize(russian(u"да да"_qs)));
         const SynthesizedSpeech paused =
             waitFor(synthesizer, synthesizer.synthesize(russian(u"да \\Pau=700\\да"_qs)));
         QVERIFY(plain.ok() && paused.ok());
         QVERIFY2(paused.durationMs() - plain.durationMs() >= 600,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(paused.durationMs()).arg(plain.durationMs())));
+                 qPrintable(
+                     QStringLiteral("%1 vs %2").arg(paused.durationMs()).arg(plain.durationMs())));
         // The second word comes after the pause.
         QCOMPARE(paused.words.size(), size_t(2));
         QVERIFY(paused.words[1].ms - paused.words[0].ms >= 700);
@@ -126,7 +130,8 @@ private slots:
         QCOMPARE(speech.error, u"cancelled"_qs);
         QVERIFY(speech.samples.empty());
         // The worker is free again.
-        const SynthesizedSpeech next = waitFor(synthesizer, synthesizer.synthesize(russian(u"да"_qs)));
+        const SynthesizedSpeech next =
+            waitFor(synthesizer, synthesizer.synthesize(russian(u"да"_qs)));
         QVERIFY2(next.ok(), qPrintable(next.error));
     }
 

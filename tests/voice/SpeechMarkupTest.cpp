@@ -67,8 +67,7 @@ private slots:
         QTest::newRow("emphasis takes the next word only")
             << u"Это \\Emp\\очень важно"_qs << u"Это |очень| важно"_qs << u"Это очень важно"_qs;
         QTest::newRow("settings split the text")
-            << u"\\Spd=200\\быстро \\Rst\\обычно"_qs << u"быстро |обычно"_qs
-            << u"быстро обычно"_qs;
+            << u"\\Spd=200\\быстро \\Rst\\обычно"_qs << u"быстро |обычно"_qs << u"быстро обычно"_qs;
         QTest::newRow("style") << u"\\Chr=\"Whisper\"\\тихо"_qs << u"тихо"_qs << u"тихо"_qs;
     }
     void piecesAndShownText()
@@ -91,16 +90,16 @@ private slots:
         QTest::newRow("speed, pitch, volume")
             << u"\\Spd=150\\\\Pit=180\\\\Vol=30000\\x"_qs << prosody(150, 180, 30000);
         QTest::newRow("reset") << u"\\Spd=150\\\\Chr=\"Monotone\"\\\\Rst\\x"_qs << Prosody{};
-        QTest::newRow("later value wins") << u"\\Pit=100\\\\Pit=200\\x"_qs
-                                          << prosody(std::nullopt, 200, std::nullopt);
-        QTest::newRow("whisper")
-            << u"\\Chr=\"whisper\"\\x"_qs
-            << prosody(std::nullopt, std::nullopt, std::nullopt, SpeakingStyle::Whisper);
+        QTest::newRow("later value wins")
+            << u"\\Pit=100\\\\Pit=200\\x"_qs << prosody(std::nullopt, 200, std::nullopt);
+        QTest::newRow("whisper") << u"\\Chr=\"whisper\"\\x"_qs
+                                 << prosody(std::nullopt, std::nullopt, std::nullopt,
+                                            SpeakingStyle::Whisper);
         QTest::newRow("unknown style is normal")
             << u"\\Chr=\"Whisper\"\\\\Chr=\"Robot\"\\x"_qs << Prosody{};
-        QTest::newRow("emphasis")
-            << u"\\Vol=100\\\\Emp\\x"_qs
-            << prosody(std::nullopt, std::nullopt, 100, SpeakingStyle::Normal, true);
+        QTest::newRow("emphasis") << u"\\Vol=100\\\\Emp\\x"_qs
+                                  << prosody(std::nullopt, std::nullopt, 100, SpeakingStyle::Normal,
+                                             true);
         QTest::newRow("reset drops a pending emphasis") << u"\\Emp\\\\Rst\\x"_qs << Prosody{};
     }
     void settingsOfText()

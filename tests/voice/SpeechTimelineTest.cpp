@@ -2,8 +2,9 @@
 // how much of the balloon's text shows. The events are a fixed list, as a fake synthesizer
 // would report them.
 
-#include "agent/voice/PhonemeMouths.h"
 #include "agent/voice/SpeechTimeline.h"
+
+#include "agent/voice/PhonemeMouths.h"
 
 #include <QTest>
 
@@ -69,12 +70,12 @@ private slots:
         SynthesizedSpeech speech;
         speech.sampleRate = 1000;
         speech.samples.resize(1500); // 1.5 s
-        speech.words = {{0, 0, 0, 6},      {400, 1, 0, 2},   {500, 1, 3, 2},
-                        {600, 1, 6, 2},    {900, 2, 1, 4},   {950, 7, 0, 1},
-                        {960, 2, 3, 9}};   // unknown piece, word past its text: dropped
-        speech.phonemes = {{0, "p"},   {80, "r;"}, {120, ";"},  {150, "i"},
-                           {200, "v"}, {250, "E"}, {300, "t"},  {350, "_:"},
-                           {400, "v"}, {450, "e"}, {900, "d"},  {950, "r"},  {1000, "u"}};
+        speech.words = {
+            {0, 0, 0, 6},   {400, 1, 0, 2}, {500, 1, 3, 2}, {600, 1, 6, 2},
+            {900, 2, 1, 4}, {950, 7, 0, 1}, {960, 2, 3, 9}}; // unknown piece, word past its text: dropped
+        speech.phonemes = {{0, "p"},   {80, "r;"}, {120, ";"},  {150, "i"}, {200, "v"},
+                           {250, "E"}, {300, "t"}, {350, "_:"}, {400, "v"}, {450, "e"},
+                           {900, "d"}, {950, "r"}, {1000, "u"}};
 
         const SpeechTimeline timeline = speechTimeline(marked, speech);
         QCOMPARE(timeline.durationMs, int64_t(1500));
@@ -88,10 +89,9 @@ private slots:
 
         // Only changes, a mark without a sound ignored, closed at the end.
         const std::vector<TimedMouth> mouths = {
-            {0, Mouth::Closed},   {80, Mouth::Wide4},   {150, Mouth::Wide3},
-            {200, Mouth::Medium}, {250, Mouth::Wide2},  {300, Mouth::Wide4},
-            {350, Mouth::Closed}, {400, Mouth::Medium}, {450, Mouth::Wide2},
-            {900, Mouth::Wide4},  {1000, Mouth::Narrow}, {1500, Mouth::Closed}};
+            {0, Mouth::Closed},  {80, Mouth::Wide4},  {150, Mouth::Wide3},   {200, Mouth::Medium},
+            {250, Mouth::Wide2}, {300, Mouth::Wide4}, {350, Mouth::Closed},  {400, Mouth::Medium},
+            {450, Mouth::Wide2}, {900, Mouth::Wide4}, {1000, Mouth::Narrow}, {1500, Mouth::Closed}};
         QCOMPARE(timeline.mouths, mouths);
     }
 

@@ -35,8 +35,7 @@ struct Rig
     {
         EngineOptions options = testsupport::quietEngine(clock, 0x0419);
         options.speechDriver = voiceDrivers(
-            options,
-            [this] { return std::make_unique<FakeOutput>(output, outputAvailable, true); },
+            options, [this] { return std::make_unique<FakeOutput>(output, outputAvailable, true); },
             synthesizer);
         agent = std::make_unique<Agent>(options);
         agent->Characters().Load(Id, testsupport::sourceDir() + "/resources/characters/Owl.acs");
@@ -80,8 +79,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::newRow("greeting") << u"Привет, я \\Emp\\Сова!"_qs << u"Привет, я Сова!"_qs;
-        QTest::newRow("command failure")
-            << u"Мне не удалось выполнить \"Танец\"!"_qs << u"Мне не удалось выполнить \"Танец\"!"_qs;
+        QTest::newRow("command failure") << u"Мне не удалось выполнить \"Танец\"!"_qs
+                                         << u"Мне не удалось выполнить \"Танец\"!"_qs;
     }
     void speechReachesTheOutput()
     {

@@ -45,9 +45,10 @@ private slots:
             << u"Hello there"_qs << voice(0x0409, 2) << langs({"en", "ru"});
         QTest::newRow("Latin text with a German character (sub-language ignored)")
             << u"Hallo"_qs << voice(0x0807, 1) << langs({"de", "ru"});
-        QTest::newRow("Greek text") << u"Γειά σου"_qs << voice(0x0409, 2) << langs({"el", "en", "ru"});
-        QTest::newRow("no voice info") << u"Hello"_qs << std::optional<acs::VoiceInfo>()
-                                       << langs({"ru"});
+        QTest::newRow("Greek text")
+            << u"Γειά σου"_qs << voice(0x0409, 2) << langs({"el", "en", "ru"});
+        QTest::newRow("no voice info")
+            << u"Hello"_qs << std::optional<acs::VoiceInfo>() << langs({"ru"});
         QTest::newRow("unknown language id") << u"Hello"_qs << voice(0x0036, 2) << langs({"ru"});
         QTest::newRow("no letters") << u"123 !"_qs << voice(0x0409, 2) << langs({"en", "ru"});
     }
@@ -84,8 +85,10 @@ private slots:
         QTest::addColumn<int>("range");
         QTest::addColumn<int>("volume");
 
-        QTest::newRow("defaults of the file") << voice(0x0409, 2) << Prosody{} << 175 << 50 << 50 << 100;
-        QTest::newRow("Genie: 157 wpm, deep") << voice(0x0409, 2, 157, 64) << Prosody{} << 157 << 23 << 50 << 100;
+        QTest::newRow("defaults of the file")
+            << voice(0x0409, 2) << Prosody{} << 175 << 50 << 50 << 100;
+        QTest::newRow("Genie: 157 wpm, deep")
+            << voice(0x0409, 2, 157, 64) << Prosody{} << 157 << 23 << 50 << 100;
         QTest::newRow("typical female pitch is the middle")
             << voice(0x0419, 1, 150, 210) << Prosody{} << 150 << 50 << 50 << 100;
         QTest::newRow("an octave above a male voice")
@@ -95,11 +98,14 @@ private slots:
         QTest::newRow("markup overrides the file")
             << voice(0x0409, 2, 157, 64) << Prosody{300, 120, 32767} << 300 << 50 << 50 << 49;
         QTest::newRow("monotone") << voice(0x0409, 2)
-                                  << Prosody{{}, {}, {}, SpeakingStyle::Monotone} << 175 << 50 << 0 << 100;
-        QTest::newRow("whisper: softly and flat") << voice(0x0409, 2)
-                                  << Prosody{{}, {}, {}, SpeakingStyle::Whisper} << 175 << 50 << 10 << 50;
+                                  << Prosody{{}, {}, {}, SpeakingStyle::Monotone} << 175 << 50 << 0
+                                  << 100;
+        QTest::newRow("whisper: softly and flat")
+            << voice(0x0409, 2) << Prosody{{}, {}, {}, SpeakingStyle::Whisper} << 175 << 50 << 10
+            << 50;
         QTest::newRow("emphasis: louder and higher")
-            << voice(0x0409, 2) << Prosody{{}, {}, {}, SpeakingStyle::Normal, true} << 175 << 65 << 50 << 150;
+            << voice(0x0409, 2) << Prosody{{}, {}, {}, SpeakingStyle::Normal, true} << 175 << 65
+            << 50 << 150;
     }
     void settings()
     {

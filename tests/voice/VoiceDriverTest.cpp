@@ -1,9 +1,10 @@
 // The voice driver: events follow the moment the sound starts; every failure falls back to
 // word pacing from where the speech stands and still ends; Stop silences at once.
 
+#include "agent/VoiceDriver.h"
+
 #include "FakeSpeech.h"
 #include "agent/EngineOptions.h"
-#include "agent/VoiceDriver.h"
 #include "agent/WordPacing.h"
 
 #include <QTest>
@@ -18,8 +19,14 @@ namespace {
 struct Recorder final : SpeechEvents
 {
     QStringList log;
-    void word(int64_t at, qsizetype end) override { log << QStringLiteral("%1 word %2").arg(at).arg(end); }
-    void mouth(int64_t at, acs::Mouth m) override { log << QStringLiteral("%1 mouth %2").arg(at).arg(int(m)); }
+    void word(int64_t at, qsizetype end) override
+    {
+        log << QStringLiteral("%1 word %2").arg(at).arg(end);
+    }
+    void mouth(int64_t at, acs::Mouth m) override
+    {
+        log << QStringLiteral("%1 mouth %2").arg(at).arg(int(m));
+    }
     void end(int64_t at) override { log << QStringLiteral("%1 end").arg(at); }
 };
 
@@ -102,8 +109,9 @@ private slots:
         f.clock->advance(50);
         f.output.started();
         // Shown text "Привет мир": the second word ends at 10.
-        QCOMPARE(f.events.log, QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"750 word 10"_qs, u"150 mouth 0"_qs,
-                                            u"250 mouth 1"_qs, u"750 mouth 0"_qs, u"750 end"_qs}));
+        QCOMPARE(f.events.log, QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"750 word 10"_qs,
+                                            u"150 mouth 0"_qs, u"250 mouth 1"_qs, u"750 mouth 0"_qs,
+                                            u"750 end"_qs}));
         QCOMPARE(f.clock->pendingCount(), size_t(0)); // no limit left waiting
     }
 
@@ -113,7 +121,8 @@ private slots:
         QTest::addColumn<int64_t>("fallsBackAt");
         QTest::newRow("synthesis error") << u"error"_qs << int64_t(200);
         QTest::newRow("no audio device") << u"no device"_qs << int64_t(200);
-        QTest::newRow("sound never starts") << u"never starts"_qs << 200 + VoiceDriver::StartLimitMs;
+        QTest::newRow("sound never starts")
+            << u"never starts"_qs << 200 + VoiceDriver::StartLimitMs;
         QTest::newRow("synthesis never ends") << u"never ends"_qs << int64_t(-1);
     }
     void failureFallsBackToPacing()
@@ -193,7 +202,8 @@ private slots:
         Fixture f;
         OutputLog log;
         const SpeechDriverFactory factory = voiceDrivers(
-            *f.options, [&] { return std::make_unique<FakeOutput>(log, true, true); }, f.synthesizer);
+            *f.options, [&] { return std::make_unique<FakeOutput>(log, true, true); },
+            f.synthesizer);
         acs::CharacterInfo info;
         info.flags = flags;
         if (withVoiceInfo)

@@ -1,11 +1,11 @@
 #include "OwlCharacter.h"
 
-#include "acs/CharacterFile.h"
 #include "FrameCutter.h"
 #include "OwlAnimations.h"
 #include "OwlPainter.h"
 #include "Palette.h"
 #include "Sounds.h"
+#include "acs/CharacterFile.h"
 
 #include <QString>
 #include <array>

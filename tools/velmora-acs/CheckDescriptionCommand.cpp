@@ -4,9 +4,9 @@
 // only when nothing is found.
 
 #include "Command.h"
+#include "ToolSupport.h"
 #include "behaviour/DescriptionCheck.h"
 #include "characters/DescriptionFile.h"
-#include "ToolSupport.h"
 
 #include <QTextStream>
 

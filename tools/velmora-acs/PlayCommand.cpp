@@ -3,11 +3,11 @@
 // the screen's lower right corner), plays the animations in order, speaks TEXT, then hides it
 // and exits. With --hold it stays (idling unless --no-idle) until hidden from its menu.
 
-#include "agent/Agent.h"
-#include "agent/VoiceDriver.h"
 #include "Command.h"
-#include "agent/EngineOptions.h"
 #include "ToolSupport.h"
+#include "agent/Agent.h"
+#include "agent/EngineOptions.h"
+#include "agent/VoiceDriver.h"
 
 #include <QApplication>
 #include <QScreen>

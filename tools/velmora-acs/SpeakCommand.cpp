@@ -96,7 +96,8 @@ int runSpeak(const QStringList& args)
     auto word = timeline.words.begin();
     auto mouth = timeline.mouths.begin();
     while (word != timeline.words.end() || mouth != timeline.mouths.end()) {
-        if (word != timeline.words.end() && (mouth == timeline.mouths.end() || word->ms <= mouth->ms)) {
+        if (word != timeline.words.end() &&
+            (mouth == timeline.mouths.end() || word->ms <= mouth->ms)) {
             out << word->ms << " word " << word->word << '\n';
             ++word;
         } else {

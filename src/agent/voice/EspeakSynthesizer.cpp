@@ -1,13 +1,12 @@
 #include "agent/voice/EspeakSynthesizer.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <espeak-ng/speak_lib.h>
 #include <mutex>
 #include <thread>
 
@@ -37,7 +36,7 @@ struct Collector
     SynthesizedSpeech* speech = nullptr;
     const QString* text = nullptr;
     size_t piece = 0;
-    int64_t offsetMs = 0; // where this piece starts in the whole speech
+    int64_t offsetMs = 0;                   // where this piece starts in the whole speech
     std::vector<qsizetype> codePointStarts; // UTF-16 index of each code point of `text`
     const std::atomic<bool>* cancelled = nullptr;
     SteadyClock::time_point deadline;
@@ -164,9 +163,9 @@ private:
         if (!m_initialised) {
             m_initialised = true;
             // Without DONT_EXIT, missing voice data would end the whole process.
-            m_sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr,
-                                             espeakINITIALIZE_PHONEME_EVENTS |
-                                                 espeakINITIALIZE_DONT_EXIT);
+            m_sampleRate =
+                espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr,
+                                  espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
             if (m_sampleRate > 0)
                 espeak_SetSynthCallback(onSynthesized);
         }
@@ -181,7 +180,8 @@ private:
             return speech;
         }
         if (!initialise()) {
-            speech.error = QStringLiteral("espeak-ng could not start (is espeak-ng-data installed?)");
+            speech.error =
+                QStringLiteral("espeak-ng could not start (is espeak-ng-data installed?)");
             return speech;
         }
         speech.sampleRate = m_sampleRate;
@@ -215,10 +215,10 @@ private:
                 return true;
             }
         }
-        speech.error = QStringLiteral("espeak-ng has no voice for %1")
-                           .arg(QString::fromLatin1(job.languages.empty()
-                                                        ? QByteArray("any language")
-                                                        : job.languages.front()));
+        speech.error =
+            QStringLiteral("espeak-ng has no voice for %1")
+                .arg(QString::fromLatin1(job.languages.empty() ? QByteArray("any language")
+                                                               : job.languages.front()));
         return false;
     }
 
@@ -241,9 +241,9 @@ private:
         espeak_SetParameter(espeakPITCH, piece.settings.pitch, 0);
         espeak_SetParameter(espeakRANGE, piece.settings.range, 0);
         espeak_SetParameter(espeakVOLUME, piece.settings.volume, 0);
-        const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
-                                                 POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                                                 nullptr);
+        const espeak_ERROR result =
+            espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                         espeakCHARS_UTF8, nullptr, nullptr);
         if (c.timedOut)
             speech.error = QStringLiteral("speech synthesis took too long");
         else if (c.cancelled->load())

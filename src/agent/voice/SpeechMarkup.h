@@ -36,8 +36,8 @@ struct Prosody
 // A stretch of text spoken with one set of settings, or a pause.
 struct SpeechPiece
 {
-    QString spoken; // what the voice says
-    QString shown;  // what the balloon shows for it (differs only for \Map\)
+    QString spoken;  // what the voice says
+    QString shown;   // what the balloon shows for it (differs only for \Map\)
     int pauseMs = 0; // a pause piece has no text
     Prosody prosody;
     bool mapped() const { return spoken != shown; }

@@ -22,7 +22,8 @@ SpeechTimeline speechTimeline(const MarkedSpeech& marked, const SynthesizedSpeec
         if (event.piece >= marked.pieces.size())
             continue;
         const SpeechPiece& piece = marked.pieces[event.piece];
-        if (event.begin < 0 || event.length <= 0 || event.begin + event.length > piece.spoken.size())
+        if (event.begin < 0 || event.length <= 0 ||
+            event.begin + event.length > piece.spoken.size())
             continue;
         // A word of a mapped piece shows the whole shown text at once: its words do not
         // correspond. Otherwise the word shows with what sticks to it ("мир!", "(да)").
@@ -34,7 +35,8 @@ SpeechTimeline speechTimeline(const MarkedSpeech& marked, const SynthesizedSpeec
         }
         const qsizetype end = shownStart[event.piece] + inPiece;
         shownSoFar = std::max(shownSoFar, end);
-        timeline.words.push_back({event.ms, piece.spoken.mid(event.begin, event.length), shownSoFar});
+        timeline.words.push_back(
+            {event.ms, piece.spoken.mid(event.begin, event.length), shownSoFar});
     }
 
     for (const PhonemeEvent& phoneme : speech.phonemes) {

@@ -40,9 +40,9 @@ struct SynthesisJob
 
 struct WordEvent
 {
-    int64_t ms = 0;       // from the start of the speech
-    size_t piece = 0;     // index into the job's pieces
-    qsizetype begin = 0;  // the word inside the piece's text, in UTF-16 units
+    int64_t ms = 0;      // from the start of the speech
+    size_t piece = 0;    // index into the job's pieces
+    qsizetype begin = 0; // the word inside the piece's text, in UTF-16 units
     qsizetype length = 0;
     bool operator==(const WordEvent&) const = default;
 };
@@ -56,7 +56,7 @@ struct PhonemeEvent
 
 struct SynthesizedSpeech
 {
-    QString error; // empty when the speech was made
+    QString error;       // empty when the speech was made
     QByteArray language; // the language that spoke
     int sampleRate = 0;
     std::vector<int16_t> samples; // mono

@@ -56,9 +56,8 @@ QChar::Script mainScript(QStringView text)
         if (QChar::isLetter(code))
             ++letters[QChar::script(code)];
     }
-    const auto best = std::max_element(letters.begin(), letters.end(), [](auto& a, auto& b) {
-        return a.second < b.second;
-    });
+    const auto best = std::max_element(letters.begin(), letters.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
     return best == letters.end() ? QChar::Script_Unknown : best->first;
 }
 
@@ -117,7 +116,8 @@ VoiceSettings voiceSettings(const std::optional<acs::VoiceInfo>& voice, const Pr
                            ? std::optional<uint32_t>(voice->speed)
                            : std::nullopt;
     if (speed)
-        settings.rate = int(std::clamp<uint32_t>(*speed, VoiceSettings::MinRate, VoiceSettings::MaxRate));
+        settings.rate =
+            int(std::clamp<uint32_t>(*speed, VoiceSettings::MinRate, VoiceSettings::MaxRate));
     const auto pitch = prosody.pitchHz ? std::optional<int>(*prosody.pitchHz)
                        : voice && voice->pitch > 0 && voice->pitch < DefaultPitch
                            ? std::optional<int>(voice->pitch)

@@ -15,7 +15,8 @@ namespace agent::voice {
 
 // Languages to try, best first: the language of the text's script (Cyrillic: Russian,
 // whatever the character's language), then the character's language, then Russian.
-std::vector<QByteArray> voiceLanguages(QStringView text, const std::optional<acs::VoiceInfo>& voice);
+std::vector<QByteArray> voiceLanguages(QStringView text,
+                                       const std::optional<acs::VoiceInfo>& voice);
 
 // The character's gender in espeak_VOICE's code (1 male, 2 female; the file has 1 female,
 // 2 male); 0 when the file does not say.
