@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -131,7 +132,9 @@ public:
     QStringList requests;
     QStringList messages;
     int finished = 0;
-    const agent::Character* recorded = nullptr;
+    // A QPointer, not a plain pointer: a character loaded again may take the address of the one
+    // just freed, and must still be recorded.
+    QPointer<const agent::Character> recorded;
 };
 
 } // namespace testsupport
