@@ -86,6 +86,11 @@ void Trace::observe(behaviour::Assistant& assistant)
     });
 }
 
+void Trace::message(const QString& text)
+{
+    write(QStringLiteral("message ") + quoted(text));
+}
+
 std::unique_ptr<Trace> Trace::fromEnvironment(const agent::Clock& clock, agent::Agent& agent)
 {
     const QString path = qEnvironmentVariable("VELMORA_TRACE");

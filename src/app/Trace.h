@@ -17,6 +17,7 @@
 //   9400 call Unload "Owl"                (the character's own name)
 //   9400 state switching                  (started, switching, departing, running, closing,
 //                                          finished)
+//   9500 message "Не удалось ..."         (a message box opened for the user, its whole text)
 
 #include "agent/Agent.h"
 #include "agent/Clock.h"
@@ -48,6 +49,9 @@ public:
 
     // Follows the assistant's characters and transitions.
     void observe(behaviour::Assistant& assistant);
+
+    // A message box opened with this text.
+    void message(const QString& text);
 
     // A text argument as the trace writes it: quoted, with its special characters escaped.
     static QString quoted(const QString& text);

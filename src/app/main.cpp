@@ -73,8 +73,10 @@ int main(int argc, char* argv[])
     QObject::connect(
         &program, &app::Program::finished, &application, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
-    if (trace)
+    if (trace) {
         trace->observe(program.assistant());
+        QObject::connect(&messages, &ui::MessageBoxes::opened, trace.get(), &app::Trace::message);
+    }
     if (!program.start())
         return 0;
     const int status = QApplication::exec();

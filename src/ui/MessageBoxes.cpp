@@ -35,6 +35,7 @@ void MessageBoxes::showNext()
     m_box->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_box, &QMessageBox::finished, this, &MessageBoxes::onClosed);
     m_box->open();
+    emit opened(m_current.text);
 }
 
 void MessageBoxes::onClosed()

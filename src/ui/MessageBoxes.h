@@ -24,6 +24,9 @@ public:
     void closeAll();
     bool showing() const { return m_box != nullptr; }
 
+signals:
+    void opened(const QString& text); // a box shows this text now
+
 private:
     struct Message
     {

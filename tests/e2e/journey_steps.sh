@@ -269,7 +269,9 @@ journey_empty_folder() {
     close_message "$box"
     wait_end 5
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
-    [ -s "$trace" ] && fail "a program without characters asked something of one"
+    grep -q 'message "' "$trace" || fail "the message is not in the trace"
+    grep -vq '^[0-9]* message "' "$trace" &&
+        fail "a program without characters asked something of one"
     return 0
 }
 
