@@ -153,6 +153,8 @@ RequestPtr Characters::Load(const QString& characterId, const QString& loadKey)
     QObject::connect(
         events, &CharacterEngine::hidden, agent,
         [agent, characterId](HideCause cause) { emit agent->Hide(characterId, cause); });
+    QObject::connect(events, &CharacterEngine::appeared, agent,
+                     [agent, characterId] { emit agent->Shown(characterId); });
     QObject::connect(
         events, &CharacterEngine::commandChosen, agent, [agent, characterId](const QString& name) {
             emit agent->Command(std::make_shared<UserInput>(UserInput{name, characterId}));

@@ -192,6 +192,9 @@ public:
 signals:
     void Command(agent::UserInputPtr userInput);
     void Hide(const QString& characterId, agent::HideCause cause);
+    // The character is on the screen: its window has painted its first frame since it was
+    // shown (after a Show, or the first frame of its showing animation).
+    void Shown(const QString& characterId);
     void DblClick(const QString& characterId, int button, int shift, int x, int y);
     void DragComplete(const QString& characterId, int button, int shift, int x, int y);
     // The user switched "Озвучивать речь" or "Звуковые эффекты" in a character's menu; the

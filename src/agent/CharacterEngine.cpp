@@ -47,6 +47,10 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
         emit doubleClicked(button, shift, at.x(), at.y());
     });
     connect(&m_view, &CharacterView::menuRequested, this, &CharacterEngine::openMenu);
+    connect(&m_view, &CharacterView::appeared, this, [this] {
+        if (!m_unloaded)
+            emit appeared();
+    });
     connect(&m_view, &CharacterView::commandChosen, this, [this](const QString& name) {
         if (!m_unloaded)
             emit commandChosen(name);

@@ -88,6 +88,8 @@ signals:
     // Each frame as an animation reaches it (not for mouth changes).
     void frameShown(size_t animation, size_t frame);
     void hidden(agent::HideCause cause);
+    // The character's window has painted its first frame since it was shown.
+    void appeared();
     // The user switched speech aloud or frame sounds in the character's menu.
     void audioSwitched(bool speechAloud, bool soundEffects);
     void commandChosen(const QString& name);

@@ -63,6 +63,7 @@ signals:
     void dragCompleted(int button, int shift, QPoint global);
     void doubleClicked(int button, int shift, QPoint global);
     void menuRequested(QPoint global);
+    void appeared(); // the window painted its first frame since it was shown
     void commandChosen(const QString& name);
     void hideChosen();
     void audioSwitched(bool speechAloud, bool soundEffects);

@@ -30,16 +30,35 @@ void CharacterWindow::setFrame(ComposedFramePtr frame)
     update();
 }
 
+void CharacterWindow::showEvent(QShowEvent* event)
+{
+    m_appearing = true;
+    QWidget::showEvent(event);
+}
+
+void CharacterWindow::hideEvent(QHideEvent* event)
+{
+    m_appearing = false;
+    QWidget::hideEvent(event);
+}
+
 void CharacterWindow::paintEvent(QPaintEvent*)
 {
     if (!m_frame)
         return;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Logical pixels map to whole device pixels at integral scale factors; no smoothing, so
-    // the character's pixels stay sharp.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(QPoint(0, 0), m_frame->image.size()), m_frame->image);
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Logical pixels map to whole device pixels at integral scale factors; no smoothing,
+        // so the character's pixels stay sharp.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(QPoint(0, 0), m_frame->image.size()), m_frame->image);
+    }
+    if (m_appearing) {
+        m_appearing = false;
+        // Queued: the painted picture reaches the window system when this paint returns.
+        QMetaObject::invokeMethod(this, &CharacterWindow::appeared, Qt::QueuedConnection);
+    }
 }
 
 bool CharacterWindow::onOpaquePixel(const QPointF& local) const

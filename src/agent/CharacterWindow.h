@@ -29,8 +29,13 @@ signals:
     void dragFinished(int button, int shift, QPoint global);
     void doubleClicked(int button, int shift, QPoint global);
     void menuRequested(QPoint global);
+    // The window has painted its first frame since it was shown: the character is on the
+    // screen. Once per showing.
+    void appeared();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -41,6 +46,7 @@ private:
     bool onOpaquePixel(const QPointF& local) const;
 
     ComposedFramePtr m_frame;
+    bool m_appearing = false; // shown, no frame painted yet
     bool m_pressed = false;
     bool m_dragging = false;
     QPoint m_pressGlobal;

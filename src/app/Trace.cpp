@@ -58,6 +58,7 @@ Trace::Trace(std::unique_ptr<QIODevice> output, const agent::Clock& clock, agent
                                                    ? QStringLiteral("user")
                                                    : QStringLiteral("program")));
     });
+    connect(&agent, &agent::Agent::Shown, this, [this] { write(QStringLiteral("event Shown")); });
     connect(&agent, &agent::Agent::DblClick, this, [this](const QString&, int button) {
         write(QStringLiteral("event DblClick ") + QString::number(button));
     });

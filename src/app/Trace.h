@@ -11,6 +11,7 @@
 //   121 call Play "Show" -> #3
 //   2480 end #3 done                      (also: interrupted, failed)
 //   5012 event Command "Play(Think)..."   (the chosen command's script)
+//   2490 event Shown                      (the character's window painted its first frame)
 //   9000 event Hide user                  (also: program)
 //   9100 event DblClick 1                 (the mouse button)
 //   9300 event DragComplete 812 640       (the character's new left and top)

@@ -153,6 +153,9 @@ void TraceTest::startUpCallsNumberedWithTheirEnds()
     TracedProgram p;
     QVERIFY(p.program->start());
     p.clock->advance(3000);
+    // The window paints when the window system asks it to, here once events are processed:
+    // only then is the character on the screen.
+    QTRY_VERIFY(p.output->data().endsWith(" event Shown\n"));
     const QString cat = QDir(p.env.programFolder()).filePath(QStringLiteral("cat.acs"));
     // Times count from the trace's start, not from the clock's; the appearance animation has
     // two frames of 100 ms; start-up ends on the first tick.
@@ -161,7 +164,8 @@ void TraceTest::startUpCallsNumberedWithTheirEnds()
                                   QStringLiteral("0 call Play \"Show\" -> #3"),
                                   QStringLiteral("0 end #2 done"),
                                   QStringLiteral("200 end #3 done"),
-                                  QStringLiteral("500 state started")};
+                                  QStringLiteral("500 state started"),
+                                  QStringLiteral("3000 event Shown")};
     QCOMPARE(p.takeLines(), expected);
 }
 
