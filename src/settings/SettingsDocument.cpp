@@ -1,5 +1,6 @@
 #include "settings/SettingsDocument.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <optional>
 
@@ -137,18 +138,28 @@ QString normalizeKeyPath(const QString& key)
     return parts.join(KeySeparator);
 }
 
-SettingsDocument SettingsDocument::parse(QByteArrayView bytes)
+SettingsDocument SettingsDocument::parse(QByteArrayView bytes, const ValueCheck& usable)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    const QString text = QString::fromUtf8(bytes);
     SettingsDocument document;
     SettingsKey* current = nullptr; // values before any valid section line are skipped
     bool changed = false;
-    for (QStringView line : QStringView(text).tokenize(u'\n')) {
-        line = line.trimmed();
+    // Each line is decoded by itself, so that bytes which are not UTF-8 are told apart from a
+    // U+FFFD that the file really holds. A LF byte is never part of a longer UTF-8 sequence.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    int lineNumber = 0;
+    for (qsizetype start = 0; start < bytes.size(); ++lineNumber) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        decoder.resetState();
+        const QString decoded = decoder.decode(bytes.sliced(start, end - start));
+        start = end + 1;
+        const QStringView line = QStringView(decoded).trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
+        bool understood = !decoder.hasError();
         if (line.startsWith(u'[')) {
             current = nullptr;
             if (line.endsWith(u']')) {
@@ -156,19 +167,28 @@ SettingsDocument SettingsDocument::parse(QByteArrayView bytes)
                 if (!path.isEmpty())
                     current = &document.ensureKey(path, changed);
             }
-            continue;
-        }
-        if (!current)
-            continue;
-        if (auto value = parseValueLine(line)) {
+            if (!current)
+                understood = false;
+        } else if (auto value = current ? parseValueLine(line) : std::nullopt;
+                   value && (!usable || usable(current->path, value->name, value->data))) {
             // A name given twice: the later line wins, as a .reg import would have it.
             SettingsValue& slot = current->values[folded(value->name)];
             if (slot.name.isEmpty())
                 slot.name = value->name;
             slot.data = std::move(value->data);
+        } else {
+            understood = false;
         }
+        if (!understood)
+            document.noteUnreadable(lineNumber + 1);
     }
     return document;
+}
+
+void SettingsDocument::noteUnreadable(int lineNumber)
+{
+    if (m_unreadableLines++ == 0)
+        m_firstUnreadableLine = lineNumber;
 }
 
 QByteArray SettingsDocument::serialize() const

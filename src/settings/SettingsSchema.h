@@ -13,8 +13,10 @@
 //   Software\Velmora\Звук             Звуковые-эффекты     integer  0, 1      1 (on)
 //
 // A value of the wrong type, or an integer outside its accepted range (a hand-edited file),
-// reads as missing. The start at login is not in the store: it is the autostart entry.
+// reads as missing: the store skips it like a line it cannot understand (see usable()). The
+// start at login is not in the store: it is the autostart entry.
 
+#include "settings/SettingsDocument.h"
 #include "settings/SettingsStore.h"
 
 #include <QString>
@@ -63,6 +65,40 @@ inline constexpr IntegerSetting IdlePeriod{u"Без-простоя", 0, 999, 0};
 inline const QString SoundKey = QStringLiteral("Software\\Velmora\\Звук");
 inline constexpr IntegerSetting SpeechAloud{u"Озвучивать-речь", 0, 1, 1};
 inline constexpr IntegerSetting SoundEffects{u"Звуковые-эффекты", 0, 1, 1};
+
+// Whether the program can use `data`, found in the file as the value `name` of the key
+// `keyPath`: a value of one of the settings above with the wrong type, or outside its accepted
+// range, cannot be used; any other value can.
+inline bool usable(const QString& keyPath, const QString& name, const SettingsData& data)
+{
+    const auto same = [](QStringView a, QStringView b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    const bool isText = std::holds_alternative<QString>(data);
+    const auto fits = [&data](IntegerSetting setting) {
+        const auto* number = std::get_if<qint32>(&data);
+        return number && *number >= setting.minimum && *number <= setting.maximum;
+    };
+    if (same(keyPath, ProgramKey)) {
+        if (same(name, CurrentCharacter.name) || same(name, GreetingText.name))
+            return isText;
+        if (same(name, PositionX.name))
+            return fits(PositionX);
+        if (same(name, PositionY.name))
+            return fits(PositionY);
+    } else if (keyPath.startsWith(ProgramKey + u'\\', Qt::CaseInsensitive)) {
+        if (same(name, NominativeName.name) || same(name, AccusativeName.name))
+            return isText;
+        if (same(name, IdlePeriod.name))
+            return fits(IdlePeriod);
+    } else if (same(keyPath, SoundKey)) {
+        if (same(name, SpeechAloud.name))
+            return fits(SpeechAloud);
+        if (same(name, SoundEffects.name))
+            return fits(SoundEffects);
+    }
+    return true;
+}
 
 inline std::optional<QString> read(const SettingsStore& store, const QString& key,
                                    StringSetting setting)

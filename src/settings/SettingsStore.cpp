@@ -1,6 +1,8 @@
 #include "settings/SettingsStore.h"
 
+#include "core/ErrorGuard.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SettingsSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,16 +67,45 @@ QString SettingsStore::defaultFilePath()
 
 SettingsDocument SettingsStore::read() const
 {
-    return SettingsDocument::parse(readFile(m_path).bytes);
+    return SettingsDocument::parse(readFile(m_path).bytes, schema::usable);
 }
 
-SettingsDocument SettingsStore::readForUpdate() const
+QString SettingsStore::damagedCopyPath() const
+{
+    return m_path + QStringLiteral(".damaged");
+}
+
+template <typename Change> void SettingsStore::update(Change change)
 {
     // Writing over a file that could not be read would lose everything it holds.
     const FileContent content = readFile(m_path);
     if (!content.problem.isEmpty())
         throwWriteError(m_path, content.problem);
-    return SettingsDocument::parse(content.bytes);
+    SettingsDocument document = SettingsDocument::parse(content.bytes, schema::usable);
+    if (!change(document))
+        return;
+    keepDamagedCopy(document, content.bytes);
+    write(document);
+}
+
+void SettingsStore::keepDamagedCopy(const SettingsDocument& document, const QByteArray& original)
+{
+    if (document.unreadableLines() == 0)
+        return;
+    // The lines the rewrite drops would otherwise vanish without a trace; without the copy the
+    // file is not rewritten.
+    const QString copyPath = damagedCopyPath();
+    QSaveFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(original) != original.size() ||
+        !copy.commit()) {
+        throwWriteError(m_path, QStringLiteral("не удалось записать копию повреждённого файла "
+                                               "«%1» (%2)")
+                                    .arg(copyPath, copy.errorString()));
+    }
+    core::reportError(QStringLiteral("В файле настроек «%1» есть строки, которые программа не "
+                                     "может прочитать (первая из них — строка %2). Прежде чем "
+                                     "сохранить настройки, программа скопировала файл в «%3».")
+                          .arg(m_path, QString::number(document.firstUnreadableLine()), copyPath));
 }
 
 void SettingsStore::write(const SettingsDocument& document)
@@ -104,9 +135,7 @@ bool SettingsStore::keyExists(const QString& key) const
 
 void SettingsStore::createKey(const QString& key)
 {
-    SettingsDocument document = readForUpdate();
-    if (document.createKey(key))
-        write(document);
+    update([&](SettingsDocument& document) { return document.createKey(key); });
 }
 
 std::optional<QString> SettingsStore::readString(const QString& key, const QString& name) const
@@ -131,25 +160,19 @@ void SettingsStore::writeString(const QString& key, const QString& name, const Q
 {
     if (normalizeKeyPath(key).isEmpty())
         throwWriteError(m_path, QStringLiteral("не указан раздел для значения «%1»").arg(name));
-    SettingsDocument document = readForUpdate();
-    if (document.setValue(key, name, value))
-        write(document);
+    update([&](SettingsDocument& document) { return document.setValue(key, name, value); });
 }
 
 void SettingsStore::writeInteger(const QString& key, const QString& name, qint32 value)
 {
     if (normalizeKeyPath(key).isEmpty())
         throwWriteError(m_path, QStringLiteral("не указан раздел для значения «%1»").arg(name));
-    SettingsDocument document = readForUpdate();
-    if (document.setValue(key, name, value))
-        write(document);
+    update([&](SettingsDocument& document) { return document.setValue(key, name, value); });
 }
 
 void SettingsStore::deleteValue(const QString& key, const QString& name)
 {
-    SettingsDocument document = readForUpdate();
-    if (document.removeValue(key, name))
-        write(document);
+    update([&](SettingsDocument& document) { return document.removeValue(key, name); });
 }
 
 } // namespace settings

@@ -5,6 +5,12 @@
 // every write replaces it atomically (temporary file + rename). Reads never fail: a missing,
 // unreadable, oversized or damaged file, or a value of the other type, reads as missing.
 // Writes throw std::runtime_error with a Russian message naming the file.
+//
+// Rewriting a file drops the lines it could not read: garbage, unknown value types, bytes that
+// are not UTF-8, and values of the program's settings that have the wrong type or lie outside
+// their range (SettingsSchema.h), which read as missing. So before it rewrites such a file the store copies it, as it was, to
+// filePath() + ".damaged" (replacing an older copy) and tells the user once through
+// core::reportError(); a file that is clean again after the rewrite is not copied again.
 
 #include <QString>
 #include <optional>
@@ -28,6 +34,8 @@ public:
     // userConfigHome() + "/velmora/settings.reg"
     static QString defaultFilePath();
     const QString& filePath() const { return m_path; }
+    // filePath() + ".damaged"
+    QString damagedCopyPath() const;
 
     // What opening the key without creating it would tell: whether it exists.
     bool keyExists(const QString& key) const;
@@ -43,7 +51,9 @@ public:
 
 private:
     SettingsDocument read() const;
-    SettingsDocument readForUpdate() const;
+    // Reads the file, lets `change` edit it and writes it back when `change` returns true.
+    template <typename Change> void update(Change change);
+    void keepDamagedCopy(const SettingsDocument& document, const QByteArray& original);
     void write(const SettingsDocument& document);
 
     QString m_path;

@@ -2,6 +2,7 @@
 // by people, damaged parts and wrong types read as missing, and writes are atomic.
 #include "settings/SettingsStore.h"
 
+#include "core/ErrorGuard.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,6 +35,24 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the test file");
 }
+
+// Records what the store tells the user while it lives.
+class RecordedMessages
+{
+public:
+    RecordedMessages()
+    {
+        core::setErrorReporter([this](const QString& message, std::function<void()> afterClose) {
+            messages << message;
+            if (afterClose)
+                afterClose();
+        });
+    }
+    ~RecordedMessages() { core::setErrorReporter({}); }
+    RecordedMessages(const RecordedMessages&) = delete;
+    RecordedMessages& operator=(const RecordedMessages&) = delete;
+    QStringList messages;
+};
 
 template <typename Write> QString errorOf(Write write)
 {
@@ -195,6 +214,104 @@ private slots:
         store.writeString(Program, QStringLiteral("New"), QStringLiteral("n"));
         QCOMPARE(store.readString(Program, QStringLiteral("A")), QStringLiteral("ok"));
         QCOMPARE(store.readInteger(Program, QStringLiteral("E")), 42);
+    }
+
+    void damagedFileIsCopiedBeforeItsRewrite_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("firstBadLine"); // 0: nothing the store cannot read
+        const QByteArray good = "[Software\\Velmora v2]\n\"A\"=\"ok\"\n";
+        QTest::newRow("garbage line") << good + "garbage\n" << 3;
+        QTest::newRow("unknown value type") << good + "\"J\"=hex:01,02\n" << 3;
+        QTest::newRow("bad dword") << good + "\"X\"=dword:12z\n" << 3;
+        QTest::newRow("bytes that are not UTF-8 in a value") << good + "\"B\"=\"\xff\xfe\"\n" << 3;
+        QTest::newRow("binary bytes") << good + QByteArray("\x00\x01\x9c\xff\n", 5) << 3;
+        QTest::newRow("value before any section") << "\"Z\"=\"z\"\n" + good << 1;
+        QTest::newRow("empty section and its value")
+            << "; comment\n[\\]\n\"Z\"=\"z\"\n" + good << 2;
+        QTest::newRow("section line cut short") << good + "[Software\\Velmora\n" << 3;
+        // Values of the program's settings that it reads as missing.
+        QTest::newRow("position as text") << good + "\"X\"=\"сто\"\n" << 3;
+        QTest::newRow("idle period out of range")
+            << good + "[Software\\Velmora v2\\Сова]\n\"Без-простоя\"=dword:00002710\n"
+            << 4;
+        QTest::newRow("name as a number")
+            << good + "[software\\velmora v2\\Сова]\n\"имя-в-винительном\"=dword:00000005\n"
+            << 4;
+        QTest::newRow("clean, with comments and CR LF")
+            << QByteArray("\xEF\xBB\xBF; mine\r\n\r\n[Software\\Velmora v2]\r\n\"A\"=\"ok\"\r\n")
+            << 0;
+        // U+FFFD written as UTF-8 is a character like any other.
+        QTest::newRow("clean, with a replacement character") << good + "\"R\"=\"\xEF\xBF\xBD\"\n"
+                                                             << 0;
+    }
+
+    // Lines the store cannot read would vanish when it rewrites the file: the file is copied,
+    // as it was, to settings.reg.damaged first, and the user is told once, naming both files.
+    void damagedFileIsCopiedBeforeItsRewrite()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, firstBadLine);
+        testsupport::IsolatedEnvironment env;
+        RecordedMessages recorded;
+        SettingsStore store;
+        const QString copyPath = store.filePath() + QStringLiteral(".damaged");
+        QCOMPARE(store.damagedCopyPath(), copyPath);
+        writeBytes(store.filePath(), bytes);
+        writeBytes(copyPath, "an older copy");
+
+        // Reading, and a write that changes nothing, leave the file as it is.
+        QCOMPARE(store.readString(Program, QStringLiteral("A")), QStringLiteral("ok"));
+        store.deleteValue(Program, QStringLiteral("Missing"));
+        QCOMPARE(fileBytes(store.filePath()), bytes);
+        QCOMPARE(fileBytes(copyPath), QByteArray("an older copy"));
+        QVERIFY(recorded.messages.isEmpty());
+
+        store.writeInteger(Program, QStringLiteral("X"), 5);
+        QCOMPARE(store.readString(Program, QStringLiteral("A")), QStringLiteral("ok"));
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), 5);
+        if (firstBadLine == 0) {
+            QCOMPARE(fileBytes(copyPath), QByteArray("an older copy"));
+            QVERIFY(recorded.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(fileBytes(copyPath), bytes);
+        QCOMPARE(recorded.messages,
+                 QStringList{QStringLiteral("В файле настроек «%1» есть строки, которые "
+                                            "программа не может прочитать (первая из них — "
+                                            "строка %2). Прежде чем сохранить настройки, "
+                                            "программа скопировала файл в «%3».")
+                                 .arg(store.filePath(), QString::number(firstBadLine), copyPath)});
+
+        // The rewritten file is clean: later writes neither copy nor tell again.
+        store.writeInteger(Program, QStringLiteral("X"), 6);
+        store.deleteValue(Program, QStringLiteral("X"));
+        QCOMPARE(fileBytes(copyPath), bytes);
+        QCOMPARE(recorded.messages.size(), 1);
+
+        // Damaged again (by hand, while the program runs): copied again, told again.
+        writeBytes(store.filePath(), fileBytes(store.filePath()) + "more garbage\n");
+        store.writeInteger(Program, QStringLiteral("X"), 7);
+        QVERIFY(fileBytes(copyPath).endsWith("more garbage\n"));
+        QCOMPARE(recorded.messages.size(), 2);
+    }
+
+    // Without its copy a damaged file is not rewritten: the write fails and names the file.
+    void damagedFileStaysWhenItsCopyCannotBeWritten()
+    {
+        testsupport::IsolatedEnvironment env;
+        RecordedMessages recorded;
+        SettingsStore store;
+        const QByteArray bytes = "[Software\\Velmora v2]\ngarbage\n";
+        writeBytes(store.filePath(), bytes);
+        QVERIFY(QDir().mkpath(store.damagedCopyPath()));
+        const QString error = errorOf([&] { store.writeInteger(Program, QStringLiteral("X"), 1); });
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось сохранить настройки в файл «") +
+                                  store.filePath() + QStringLiteral("»")),
+                 qPrintable(error));
+        QVERIFY2(error.contains(store.damagedCopyPath()), qPrintable(error));
+        QCOMPARE(fileBytes(store.filePath()), bytes);
+        QVERIFY(recorded.messages.isEmpty());
     }
 
     void keysAndNames()
