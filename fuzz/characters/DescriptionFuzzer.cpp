@@ -1,5 +1,5 @@
-// Arbitrary bytes as a description file: decoding, both ways of splitting lines, and the field
-// rules on every line.
+// Arbitrary bytes as a description file: the text check, decoding, both ways of splitting
+// lines, and the field rules on every line.
 #include "characters/DescriptionFile.h"
 
 #include <cstddef>
@@ -10,6 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     const QString text = characters::decodeDescription(bytes);
+    // Text that passes the check holds no control character but tab and line breaks.
+    if (characters::textProblem(bytes).isEmpty()) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+                std::abort();
+        }
+    }
     const QString first = characters::firstLineOf(text);
     if (first.contains(u'\r') || first.contains(u'\n'))
         std::abort();

@@ -122,7 +122,28 @@ QString readDescription(const QString& path)
         throwReadError(path, problemText(file));
     if (bytes.size() > MaxDescriptionBytes)
         throwReadError(path, QStringLiteral("файл больше %1 МиБ").arg(MaxDescriptionBytes >> 20));
+    if (const QString problem = textProblem(bytes); !problem.isEmpty())
+        throwReadError(path, problem);
     return decodeDescription(bytes);
+}
+
+QString textProblem(QByteArrayView bytes)
+{
+    int line = 1; // counted as splitLines() does: CR LF, LF or CR ends a line
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte == '\n') {
+            if (i == 0 || bytes[i - 1] != '\r')
+                ++line;
+        } else if (byte == '\r') {
+            ++line;
+        } else if (byte < 0x20 && byte != '\t') {
+            return QStringLiteral("это не текстовый файл (байт 0x%1 в строке %2)")
+                .arg(QString::number(byte, 16).rightJustified(2, u'0').toUpper(),
+                     QString::number(line));
+        }
+    }
+    return {};
 }
 
 QString Head(const QString& s)

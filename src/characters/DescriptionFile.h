@@ -22,7 +22,7 @@ QString Tail(const QString& s);
 QString descriptionPath(const QString& programFolder, const QString& fileBase);
 
 // The whole file decoded. Throws std::runtime_error naming the file when it cannot be opened
-// or read, is a folder, or is larger than MaxDescriptionBytes.
+// or read, is a folder, is larger than MaxDescriptionBytes, or is not text (textProblem()).
 QString readDescription(const QString& path);
 // Line 1 read alone: it ends at the first LF, and every CR before that LF is dropped.
 // Throws std::runtime_error naming the file when it cannot be opened or read.
@@ -41,6 +41,10 @@ struct AnimationNames
 AnimationNames parseAnimationLine(const QString& line2);
 
 // The steps behind the readers, on bytes already in memory.
+// Why `bytes` are not a description file's text, or empty when they are. Text holds no control
+// characters but tab and the line breaks; as Windows-1251 gives every other byte a character,
+// this is what tells binary garbage (NUL bytes, random bytes) from a description.
+QString textProblem(QByteArrayView bytes);
 QString decodeDescription(QByteArrayView bytes); // UTF-8 (BOM skipped) or Windows-1251
 QString firstLineOf(const QString& text);
 QStringList splitLines(const QString& text);

@@ -587,8 +587,12 @@ void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway_data()
                                                << "settings.reg";
     QTest::newRow("read-only configuration folder") << "read-only config"
                                                     << "settings.reg";
+    QTest::newRow("damaged settings file: copied, said once") << "damaged settings"
+                                                              << "settings.reg.damaged";
     QTest::newRow("description too large") << "large description"
                                            << "owl.txt";
+    QTest::newRow("description of binary garbage") << "binary description"
+                                                   << "owl.txt";
     QTest::newRow("description is a folder: no description, no message") << "description folder"
                                                                          << "";
 }
@@ -608,12 +612,23 @@ void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway()
         QFile::setPermissions(configFolder, QFile::ReadOwner | QFile::ExeOwner);
         if (QFileInfo(configFolder).isWritable())
             QSKIP("the user can write anywhere (root): covered by the end-to-end test");
+    } else if (fault == u"damaged settings") {
+        QVERIFY(QDir().mkpath(configFolder));
+        QVERIFY(testsupport::writeBytes(f.store.filePath(),
+                                        "[Software\\Velmora v2]\ngarbage\n\"X\"=\"сто\"\n"));
     } else if (fault == u"large description") {
         QFile file(program.filePath(QStringLiteral("owl.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(characters::MaxDescriptionBytes + 1));
     } else if (fault == u"description folder") {
         QVERIFY(program.mkdir(QStringLiteral("owl.txt")));
+    } else if (fault == u"binary description") {
+        // Names and animations that would look usable, then bytes no text holds.
+        QByteArray garbage = QByteArray("Show|Hide\nShow|Hide|RestPose\n") +
+                             QByteArray("\x00\x01\xff\x9c\x1b|x\n", 8);
+        for (int i = 0; i < 256; ++i)
+            garbage += static_cast<char>(i * 37 % 256);
+        QVERIFY(testsupport::writeBytes(program.filePath(QStringLiteral("owl.txt")), garbage));
     }
 
     f.start();

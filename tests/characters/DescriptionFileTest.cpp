@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <stdexcept>
 #include <unistd.h>
@@ -181,6 +182,8 @@ private slots:
             << QByteArray("\xED\xA0\x80") << "н\u00A0Ђ" << QStringList{"н\u00A0Ђ"};
         QTest::newRow("four-byte UTF-8")
             << QByteArray("\xF0\x9F\xA6\x89") << "🦉" << QStringList{"🦉"};
+        QTest::newRow("tabs are text")
+            << QByteArray("\tСова|\tСову\t") << "\tСова|\tСову\t" << QStringList{"\tСова|\tСову\t"};
     }
 
     void reading()
@@ -228,12 +231,48 @@ private slots:
                  qPrintable(firstLineError));
     }
 
+    // Binary garbage is refused with the file's name, the byte and its line (counted as the
+    // lines are), so that the character comes without it rather than with garbage for names.
+    void notText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("NUL byte") << QByteArray("Сова|Сову\nShow\n") + QByteArray(1, '\0')
+                                  << "это не текстовый файл (байт 0x00 в строке 3)";
+        QTest::newRow("lines ending in CR LF and CR")
+            << QByteArray("a\r\nb\rc\x1b") << "это не текстовый файл (байт 0x1B в строке 3)";
+        QTest::newRow("NUL bytes only")
+            << QByteArray(64, '\0') << "это не текстовый файл (байт 0x00 в строке 1)";
+        QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFEW\0a\0v\0e\0", 10)
+                                     << "это не текстовый файл (байт 0x00 в строке 1)";
+        QByteArray random;
+        for (int i = 0; i < 512; ++i)
+            random += static_cast<char>((i * 193 + 71) % 256);
+        QTest::newRow("random bytes") << random << "это не текстовый файл (байт 0x";
+    }
+
+    void notText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        testsupport::IsolatedEnvironment env;
+        const QString path = writeDescription(env, bytes);
+        const QString expected =
+            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, problem);
+        const QString firstLineError = errorOf([&] { readFirstLine(path); });
+        const QString linesError = errorOf([&] { readLines(path); });
+        QVERIFY2(firstLineError.startsWith(expected), qPrintable(firstLineError));
+        QCOMPARE(linesError, firstLineError);
+        QVERIFY(firstLineError.endsWith(QStringLiteral(").")));
+    }
+
     void sizeLimitIsInclusive()
     {
         testsupport::IsolatedEnvironment env;
-        const QString path = writeDescription(env, "Сова|Сову\n");
-        QFile file(path);
-        QVERIFY(file.resize(MaxDescriptionBytes));
+        const QByteArray names = "Сова|Сову\n";
+        const QString path =
+            writeDescription(env, names + QByteArray(MaxDescriptionBytes - names.size(), ' '));
+        QCOMPARE(QFileInfo(path).size(), MaxDescriptionBytes);
         QCOMPARE(readFirstLine(path), QStringLiteral("Сова|Сову"));
     }
 };
