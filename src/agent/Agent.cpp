@@ -5,14 +5,61 @@
 #include "agent/VoiceDriver.h"
 
 #include <QFileInfo>
+#include <optional>
+#include <type_traits>
 
 namespace agent {
+
+namespace {
+
+// Runs `work` for `call` and hands the call to `report` with the request it returned, or with
+// the error it threw, which then goes on to the caller.
+template <typename Report, typename Work>
+auto reported(Call call, const Report& report, Work&& work) -> decltype(work())
+{
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        try {
+            work();
+        } catch (const AgentError& error) {
+            call.error = error.message();
+            report(std::move(call));
+            throw;
+        }
+        report(std::move(call));
+    } else {
+        std::optional<Result> result;
+        try {
+            result.emplace(work());
+        } catch (const AgentError& error) {
+            call.error = error.message();
+            report(std::move(call));
+            throw;
+        }
+        if constexpr (std::is_same_v<Result, RequestPtr>)
+            call.request = *result;
+        report(std::move(call));
+        return std::move(*result);
+    }
+}
+
+} // namespace
+
+void Commands::RemoveAll()
+{
+    m_items.clear();
+    if (m_report)
+        m_report(Call{{}, QStringLiteral("Commands.RemoveAll"), {}, {}, {}});
+}
 
 CommandPtr Commands::Add(const QString& name, const QString& caption, bool voice, bool enabled,
                          bool visible)
 {
     auto command = std::make_shared<Command>(Command{name, caption, voice, enabled, visible});
     m_items.push_back(command);
+    if (m_report)
+        m_report(Call{
+            {}, QStringLiteral("Commands.Add"), {name, caption, voice, enabled, visible}, {}, {}});
     return command;
 }
 
@@ -28,9 +75,19 @@ Character::Character(std::unique_ptr<CharacterEngine> engine) : m_engine(engine.
 {
     connect(m_engine.get(), &CharacterEngine::requestQueued, this, &Character::requestQueued);
     connect(m_engine.get(), &CharacterEngine::requestFinished, this, &Character::requestFinished);
+    m_engine->commands().m_report = [this](Call call) { report(std::move(call)); };
 }
 
-Character::~Character() = default;
+Character::~Character()
+{
+    m_engine->commands().m_report = nullptr; // the engine outlives us until deleteLater
+}
+
+void Character::report(Call call)
+{
+    call.characterId = m_engine->id();
+    emit called(call);
+}
 
 void Character::checkLoaded() const
 {
@@ -66,14 +123,18 @@ int16_t Character::Top() const
 
 void Character::SetLeft(int16_t left)
 {
-    checkLoaded();
-    m_engine->setLeft(left);
+    reported(Call{{}, QStringLiteral("SetLeft"), {int(left)}, {}, {}}, observers(), [&] {
+        checkLoaded();
+        m_engine->setLeft(left);
+    });
 }
 
 void Character::SetTop(int16_t top)
 {
-    checkLoaded();
-    m_engine->setTop(top);
+    reported(Call{{}, QStringLiteral("SetTop"), {int(top)}, {}, {}}, observers(), [&] {
+        checkLoaded();
+        m_engine->setTop(top);
+    });
 }
 
 bool Character::Visible() const
@@ -90,32 +151,49 @@ agent::Commands& Character::Commands()
 
 RequestPtr Character::Play(const QString& animation)
 {
-    checkLoaded();
-    return m_engine->play(animation);
+    return reported(Call{{}, QStringLiteral("Play"), {animation}, {}, {}}, observers(), [&] {
+        checkLoaded();
+        return m_engine->play(animation);
+    });
 }
 
-RequestPtr Character::Speak(const QString& text, const QString& /*url*/)
+RequestPtr Character::Speak(const QString& text, const QString& url)
 {
-    checkLoaded();
-    return m_engine->speak(text);
+    QVariantList arguments{text};
+    if (!url.isEmpty())
+        arguments << url;
+    return reported(Call{{}, QStringLiteral("Speak"), arguments, {}, {}}, observers(), [&] {
+        checkLoaded();
+        return m_engine->speak(text);
+    });
 }
 
+// Show and Hide report Fast as their requests name it: "fast", or "" without.
 RequestPtr Character::Show(bool fast)
 {
-    checkLoaded();
-    return m_engine->show(fast);
+    const QString how = fast ? QStringLiteral("fast") : QString();
+    return reported(Call{{}, QStringLiteral("Show"), {how}, {}, {}}, observers(), [&] {
+        checkLoaded();
+        return m_engine->show(fast);
+    });
 }
 
 RequestPtr Character::Hide(bool fast)
 {
-    checkLoaded();
-    return m_engine->hide(fast);
+    const QString how = fast ? QStringLiteral("fast") : QString();
+    return reported(Call{{}, QStringLiteral("Hide"), {how}, {}, {}}, observers(), [&] {
+        checkLoaded();
+        return m_engine->hide(fast);
+    });
 }
 
 void Character::Stop(const RequestPtr& request)
 {
-    checkLoaded();
-    m_engine->stop(request);
+    reported(Call{{}, QStringLiteral("Stop"), {QVariant::fromValue(request)}, {}, {}}, observers(),
+             [&] {
+                 checkLoaded();
+                 m_engine->stop(request);
+             });
 }
 
 CharacterEngine& Character::engine()
@@ -132,7 +210,18 @@ Characters::~Characters()
         character->unload();
 }
 
+auto Characters::observers()
+{
+    return [this](const Call& call) { emit m_agent.callMade(call); };
+}
+
 RequestPtr Characters::Load(const QString& characterId, const QString& loadKey)
+{
+    return reported(Call{characterId, QStringLiteral("Load"), {loadKey}, {}, {}}, observers(),
+                    [&] { return load(characterId, loadKey); });
+}
+
+RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
 {
     m_agent.m_connected = true; // using the collection connects the control
     if (m_loaded.count(characterId) != 0)
@@ -168,6 +257,11 @@ RequestPtr Characters::Load(const QString& characterId, const QString& loadKey)
                      [agent, characterId](int button, int shift, int x, int y) {
                          emit agent->DragComplete(characterId, button, shift, x, y);
                      });
+    QObject::connect(events, &CharacterEngine::menuShown, agent,
+                     [agent, characterId](const QStringList& items) {
+                         emit agent->menuShown(characterId, items);
+                     });
+    QObject::connect(character.get(), &Character::called, agent, &Agent::callMade);
     m_loaded.emplace(characterId, character);
     auto request = std::make_shared<Request>(Request::Kind::Load, loadKey);
     request->setStatus(RequestStatus::Done);
@@ -185,13 +279,15 @@ CharacterPtr Characters::Character(const QString& characterId) const
 
 void Characters::Unload(const QString& characterId)
 {
-    auto it = m_loaded.find(characterId);
-    if (it == m_loaded.end())
-        throw AgentError(
-            QStringLiteral("Персонаж с идентификатором «%1» не загружен").arg(characterId));
-    CharacterPtr character = it->second;
-    m_loaded.erase(it);
-    character->unload();
+    reported(Call{characterId, QStringLiteral("Unload"), {}, {}, {}}, observers(), [&] {
+        auto it = m_loaded.find(characterId);
+        if (it == m_loaded.end())
+            throw AgentError(
+                QStringLiteral("Персонаж с идентификатором «%1» не загружен").arg(characterId));
+        CharacterPtr character = it->second;
+        m_loaded.erase(it);
+        character->unload();
+    });
 }
 
 QStringList Characters::ids() const
@@ -236,6 +332,7 @@ bool Agent::SpeechAloud() const
 void Agent::SetSpeechAloud(bool on)
 {
     m_engine->setSpeechAloud(on);
+    emit callMade(Call{{}, QStringLiteral("SetSpeechAloud"), {on}, {}, {}});
 }
 
 bool Agent::SoundEffects() const
@@ -246,6 +343,7 @@ bool Agent::SoundEffects() const
 void Agent::SetSoundEffects(bool on)
 {
     m_engine->sound().setMuted(!on);
+    emit callMade(Call{{}, QStringLiteral("SetSoundEffects"), {on}, {}, {}});
 }
 
 } // namespace agent

@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -73,17 +75,30 @@ struct Command
 };
 using CommandPtr = std::shared_ptr<Command>;
 
+// One call made of the control, as its observers see it (the program's trace). Queries
+// (Name, Left, Count, ...) and Connected are not reported: they change nothing.
+struct Call
+{
+    QString characterId;    // empty for the control's own settings
+    QString method;         // as the control names it: "Load", "SetLeft", "Commands.Add", ...
+    QVariantList arguments; // QString, int or bool; a RequestPtr for Stop
+    RequestPtr request;     // the request the call returned, if it returns one
+    QString error;          // the AgentError's message when the call threw one
+};
+
 class Commands
 {
 public:
-    void RemoveAll() { m_items.clear(); }
+    void RemoveAll();
     CommandPtr Add(const QString& name, const QString& caption, bool voice, bool enabled,
                    bool visible);
     int Count() const { return static_cast<int>(m_items.size()); }
     const std::vector<CommandPtr>& items() const { return m_items; }
 
 private:
+    friend class Character; // which reports the calls
     std::vector<CommandPtr> m_items;
+    std::function<void(Call)> m_report;
 };
 
 // What the Command event passes: the chosen command's Name.
@@ -130,12 +145,20 @@ signals:
     void requestQueued(agent::RequestPtr request);
     // A request that ran has finished; requests removed from the queue unrun are not reported.
     void requestFinished(agent::RequestPtr request);
+    // Every call made of this character, once it has returned or thrown.
+    void called(const agent::Call& call);
 
 private:
     friend class agent::Characters;
     explicit Character(std::unique_ptr<CharacterEngine> engine);
     void checkLoaded() const;
     void unload();
+    // Tells this character's observers (and through them the control's) about a call.
+    void report(Call call);
+    auto observers()
+    {
+        return [this](Call call) { report(std::move(call)); };
+    }
 
     // The engine goes with deleteLater: Unload may come from inside one of its own events.
     struct EngineDeleter
@@ -163,6 +186,9 @@ public:
     QStringList ids() const;
 
 private:
+    RequestPtr load(const QString& characterId, const QString& loadKey);
+    auto observers(); // tells the control's observers about a call
+
     Agent& m_agent;
     std::map<QString, CharacterPtr> m_loaded;
 };
@@ -200,6 +226,11 @@ signals:
     // The user switched "Озвучивать речь" or "Звуковые эффекты" in a character's menu; the
     // engine already applies the new values.
     void AudioSwitched(bool speechAloud, bool soundEffects);
+    // Every call made of the control and of its characters, once it has returned or thrown,
+    // for observers such as the program's trace.
+    void callMade(const agent::Call& call);
+    // A character's menu opened with these captions, in order; an empty one is a separator.
+    void menuShown(const QString& characterId, const QStringList& items);
 
 private:
     friend class agent::Characters;

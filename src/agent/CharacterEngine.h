@@ -90,6 +90,8 @@ signals:
     void hidden(agent::HideCause cause);
     // The character's window has painted its first frame since it was shown.
     void appeared();
+    // The character's menu opened with these captions, in order; an empty one is a separator.
+    void menuShown(const QStringList& items);
     // The user switched speech aloud or frame sounds in the character's menu.
     void audioSwitched(bool speechAloud, bool soundEffects);
     void commandChosen(const QString& name);

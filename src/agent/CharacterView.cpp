@@ -7,6 +7,25 @@
 
 namespace agent {
 
+namespace {
+
+// An action's text as its menu shows it: "&&" is one "&", a single "&" marks the mnemonic.
+QString shownCaption(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (++i == text.size())
+                break;
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+} // namespace
+
 void CharacterView::DeleteLater::operator()(QObject* object) const
 {
     object->deleteLater();
@@ -141,6 +160,12 @@ QMenu* CharacterView::openMenu(QPoint global, const Commands& commands, AudioSwi
     QAction* hideAction = m_menu->addAction(QStringLiteral("Скрыть"));
     connect(hideAction, &QAction::triggered, this, &CharacterView::hideChosen);
     m_menu->popup(global);
+    QStringList shown;
+    for (const QAction* item : m_menu->actions()) {
+        if (item->isVisible())
+            shown << (item->isSeparator() ? QString() : shownCaption(item->text()));
+    }
+    emit menuShown(shown);
     return m_menu.get();
 }
 

@@ -64,6 +64,8 @@ signals:
     void doubleClicked(int button, int shift, QPoint global);
     void menuRequested(QPoint global);
     void appeared(); // the window painted its first frame since it was shown
+    // The menu opened with these items' captions, in order; an empty one is a separator.
+    void menuShown(const QStringList& items);
     void commandChosen(const QString& name);
     void hideChosen();
     void audioSwitched(bool speechAloud, bool soundEffects);

@@ -1,31 +1,14 @@
 #include "app/Trace.h"
 
 #include "behaviour/Assistant.h"
-#include "core/Names.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 
 namespace app {
 
 namespace {
-
-QString methodOf(agent::Request::Kind kind)
-{
-    switch (kind) {
-    case agent::Request::Kind::Load:
-        return QStringLiteral("Load");
-    case agent::Request::Kind::Play:
-        return QStringLiteral("Play");
-    case agent::Request::Kind::Speak:
-        return QStringLiteral("Speak");
-    case agent::Request::Kind::Show:
-        return QStringLiteral("Show");
-    case agent::Request::Kind::Hide:
-        return QStringLiteral("Hide");
-    }
-    return QStringLiteral("?");
-}
 
 QString outcomeOf(agent::RequestStatus status)
 {
@@ -50,6 +33,7 @@ Trace::Trace(std::unique_ptr<QIODevice> output, const agent::Clock& clock, agent
     : QObject(parent), m_output(std::move(output)), m_clock(clock), m_agent(agent),
       m_start(clock.now())
 {
+    connect(&agent, &agent::Agent::callMade, this, &Trace::onCall);
     connect(&agent, &agent::Agent::Command, this, [this](const agent::UserInputPtr& input) {
         write(QStringLiteral("event Command ") + quoted(input ? input->Name : QString()));
     });
@@ -59,15 +43,23 @@ Trace::Trace(std::unique_ptr<QIODevice> output, const agent::Clock& clock, agent
                                                    : QStringLiteral("program")));
     });
     connect(&agent, &agent::Agent::Shown, this, [this] { write(QStringLiteral("event Shown")); });
+    connect(&agent, &agent::Agent::menuShown, this,
+            [this](const QString&, const QStringList& items) {
+                QString line = QStringLiteral("event MenuShown");
+                for (const QString& item : items)
+                    line += u' ' + (item.isEmpty() ? QStringLiteral("-") : quoted(item));
+                write(line);
+            });
     connect(&agent, &agent::Agent::DblClick, this, [this](const QString&, int button) {
         write(QStringLiteral("event DblClick ") + QString::number(button));
     });
-    connect(&agent, &agent::Agent::DragComplete, this, [this] {
+    connect(&agent, &agent::Agent::DragComplete, this, [this](const QString& id) {
         QString where;
-        if (m_character && m_assistant && m_assistant->hasCharacter() &&
-            m_assistant->character() == m_character)
-            where = u' ' + QString::number(m_character->Left()) + u' ' +
-                    QString::number(m_character->Top());
+        if (m_agent.Characters().ids().contains(id)) {
+            const agent::CharacterPtr character = m_agent.Characters().Character(id);
+            where = u' ' + QString::number(character->Left()) + u' ' +
+                    QString::number(character->Top());
+        }
         write(QStringLiteral("event DragComplete") + where);
     });
 }
@@ -76,15 +68,8 @@ Trace::~Trace() = default;
 
 void Trace::observe(behaviour::Assistant& assistant)
 {
-    m_assistant = &assistant;
-    connect(&assistant, &behaviour::Assistant::namesChanged, this, [this] {
-        noteUnloaded();
-        follow(m_assistant->character());
-    });
-    connect(&assistant, &behaviour::Assistant::stateEntered, this, [this](const QString& name) {
-        noteUnloaded();
-        write(QStringLiteral("state ") + name);
-    });
+    connect(&assistant, &behaviour::Assistant::stateEntered, this,
+            [this](const QString& name) { write(QStringLiteral("state ") + name); });
 }
 
 void Trace::message(const QString& text)
@@ -146,56 +131,75 @@ void Trace::write(const QString& text)
         file->flush();
 }
 
-void Trace::noteUnloaded()
+void Trace::onCall(const agent::Call& call)
 {
-    if (!m_character)
+    QString line = QStringLiteral("call ") + call.method;
+    const bool unload = call.method == QLatin1String("Unload");
+    if (unload) {
+        // The character's own name says more than the ID every character is loaded under.
+        const auto loaded = m_loaded.constFind(call.characterId);
+        line += u' ' + quoted(loaded != m_loaded.cend() ? loaded->name : call.characterId);
+    }
+    for (const QVariant& value : call.arguments)
+        line += u' ' + argument(value);
+    if (call.request)
+        line += QStringLiteral(" -> #") + QString::number(number(call.request));
+    else if (!call.error.isEmpty())
+        line += QStringLiteral(" -> error ") + quoted(call.error);
+    write(line);
+    if (!call.error.isEmpty())
         return;
-    const agent::Characters& loaded = m_agent.Characters();
-    if (loaded.ids().contains(core::CharacterId) &&
-        loaded.Character(core::CharacterId) == m_character)
-        return;
-    write(QStringLiteral("call Unload ") + quoted(m_characterName));
-    disconnect(m_queued);
-    disconnect(m_finished);
-    m_character.reset();
-    m_numbers.clear();
+
+    if (unload) {
+        if (const auto loaded = m_loaded.constFind(call.characterId); loaded != m_loaded.cend()) {
+            disconnect(loaded->finished);
+            m_loaded.erase(loaded);
+        }
+    } else if (call.method == QLatin1String("Load")) {
+        // Its requests' ends are followed from now on.
+        const agent::CharacterPtr character = m_agent.Characters().Character(call.characterId);
+        Loaded& loaded = m_loaded[call.characterId];
+        disconnect(loaded.finished);
+        loaded.name = character->Name();
+        loaded.finished =
+            connect(character.get(), &agent::Character::requestFinished, this, &Trace::onFinished);
+    }
 }
 
-void Trace::follow(const agent::CharacterPtr& character)
+QString Trace::argument(const QVariant& value) const
 {
-    if (!character || character == m_character || !m_assistant->hasCharacter())
-        return;
-    disconnect(m_queued);
-    disconnect(m_finished);
-    m_numbers.clear();
-    m_character = character;
-    m_characterName = character->Name();
-    // The load is the one request made before the character existed to be followed.
-    if (const agent::RequestPtr& load = m_assistant->lastRequest();
-        load && load->kind() == agent::Request::Kind::Load)
-        write(call(load));
-    m_queued = connect(character.get(), &agent::Character::requestQueued, this, &Trace::onQueued);
-    m_finished =
-        connect(character.get(), &agent::Character::requestFinished, this, &Trace::onFinished);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return quoted(value.toString());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+        return QString::number(value.toInt());
+    default:
+        break;
+    }
+    if (value.canConvert<agent::RequestPtr>()) {
+        const agent::RequestPtr request = value.value<agent::RequestPtr>();
+        if (!request)
+            return QStringLiteral("none");
+        const auto found = m_numbers.constFind(request.get());
+        if (found != m_numbers.cend() && found->request.lock() == request)
+            return u'#' + QString::number(found->number);
+        return QStringLiteral("#?"); // made before the trace started
+    }
+    return value.toString();
 }
 
-QString Trace::call(const agent::RequestPtr& request)
+int Trace::number(const agent::RequestPtr& request)
 {
     const int number = ++m_lastNumber;
-    if (!request->finished()) {
-        // Requests taken off the queue unrun never finish: forget them once they are gone.
-        if (m_numbers.size() >= 64)
-            m_numbers.removeIf([](const auto& entry) { return entry.value().request.expired(); });
-        m_numbers.insert(request.get(), {request, number});
+    // A request is named by its number as long as someone holds it (a Stop may name it).
+    if (m_numbers.size() >= m_pruneAt) {
+        m_numbers.removeIf([](const auto& entry) { return entry.value().request.expired(); });
+        m_pruneAt = std::max<qsizetype>(64, 2 * m_numbers.size());
     }
-    return QStringLiteral("call ") + methodOf(request->kind()) + u' ' +
-           quoted(request->argument()) + QStringLiteral(" -> #") + QString::number(number);
-}
-
-void Trace::onQueued(const agent::RequestPtr& request)
-{
-    if (request)
-        write(call(request));
+    m_numbers.insert(request.get(), {request, number});
+    return number;
 }
 
 void Trace::onFinished(const agent::RequestPtr& request)
@@ -205,9 +209,8 @@ void Trace::onFinished(const agent::RequestPtr& request)
     const auto found = m_numbers.constFind(request.get());
     if (found == m_numbers.cend() || found.value().request.lock() != request)
         return;
-    const int number = found.value().number;
-    m_numbers.erase(found);
-    write(QStringLiteral("end #") + QString::number(number) + u' ' + outcomeOf(request->status()));
+    write(QStringLiteral("end #") + QString::number(found.value().number) + u' ' +
+          outcomeOf(request->status()));
 }
 
 } // namespace app

@@ -5,20 +5,30 @@
 //
 // Every line is "<ms> <kind> <details>", milliseconds counted from the trace's start on the
 // program's monotonic clock; text arguments are in double quotes with \\, \", \n, \r and \t
-// escaped:
+// escaped. Each call of the engine is written as it returns, with its arguments:
 //
-//   120 call Load "/opt/velmora/Owl.acs" -> #1
-//   121 call Play "Show" -> #3
-//   2480 end #3 done                      (also: interrupted, failed)
-//   5012 event Command "Play(Think)..."   (the chosen command's script)
-//   2490 event Shown                      (the character's window painted its first frame)
-//   9000 event Hide user                  (also: program)
-//   9100 event DblClick 1                 (the mouse button)
-//   9300 event DragComplete 812 640       (the character's new left and top)
-//   9400 call Unload "Owl"                (the character's own name)
-//   9400 state switching                  (started, switching, departing, running, closing,
-//                                          finished)
-//   9500 message "Не удалось ..."         (a message box opened for the user, its whole text)
+//   120 call Load "/opt/velmora/Owl.acs" -> #1   (a call that returns a request: its number)
+//   121 call Play "Show" -> #3                   (also Speak, Show "fast"/"", Hide "fast"/"")
+//   122 call Play "Fly" -> error "..."           (a call the engine refused, with its message)
+//   130 call SetLeft 824                         (also SetTop)
+//   131 call Commands.RemoveAll
+//   131 call Commands.Add "Think+Explain" "Подумать" false true true  (name, caption, voice,
+//                                                                       enabled, visible)
+//   132 call SetSpeechAloud true                 (also SetSoundEffects)
+//   2480 end #3 done                             (also: interrupted, failed)
+//   2490 event Shown                             (the character's window painted its first
+//                                                 frame since it was shown)
+//   5000 event MenuShown "Подумать" - "Скрыть"   (the character's menu opened: its captions,
+//                                                 - for a separator)
+//   5012 event Command "Play(Think)..."          (the chosen command's script)
+//   6000 call Stop #7                            (the request to stop; none for no request)
+//   9000 event Hide user                         (also: program)
+//   9100 event DblClick 1                        (the mouse button)
+//   9300 event DragComplete 812 640              (the character's new left and top)
+//   9400 call Unload "Owl"                       (the character's own name)
+//   9400 state switching                         (started, switching, departing, running,
+//                                                 closing, finished)
+//   9500 message "Не удалось ..."                (a message box opened for the user, its text)
 
 #include "agent/Agent.h"
 #include "agent/Clock.h"
@@ -48,7 +58,7 @@ public:
     // cannot be opened is said on the standard error, and the program runs without a trace.
     static std::unique_ptr<Trace> fromEnvironment(const agent::Clock& clock, agent::Agent& agent);
 
-    // Follows the assistant's characters and transitions.
+    // Follows the assistant's transitions.
     void observe(behaviour::Assistant& assistant);
 
     // A message box opened with this text.
@@ -59,27 +69,28 @@ public:
 
 private:
     void write(const QString& text);
-    void noteUnloaded();
-    void follow(const agent::CharacterPtr& character);
-    void onQueued(const agent::RequestPtr& request);
+    void onCall(const agent::Call& call);
     void onFinished(const agent::RequestPtr& request);
-    QString call(const agent::RequestPtr& request);
+    QString argument(const QVariant& value) const;
+    int number(const agent::RequestPtr& request);
 
     std::unique_ptr<QIODevice> m_output;
     const agent::Clock& m_clock;
     agent::Agent& m_agent;
-    behaviour::Assistant* m_assistant = nullptr;
     const int64_t m_start;
-    agent::CharacterPtr m_character; // the one whose requests are followed
-    QString m_characterName;
-    QMetaObject::Connection m_queued;
-    QMetaObject::Connection m_finished;
+    struct Loaded
+    {
+        QString name; // the character's own name
+        QMetaObject::Connection finished;
+    };
+    QHash<QString, Loaded> m_loaded; // by character ID
     struct Numbered
     {
         std::weak_ptr<agent::Request> request; // an address may be reused once it is gone
         int number = 0;
     };
-    QHash<const agent::Request*, Numbered> m_numbers; // requests not finished yet
+    QHash<const agent::Request*, Numbered> m_numbers; // requests still held by someone
+    qsizetype m_pruneAt = 64;
     int m_lastNumber = 0;
 };
 

@@ -3,9 +3,7 @@
 #include "app/Program.h"
 
 #include "agent/Agent.h"
-#include "agent/EngineOptions.h"
-#include "core/ErrorGuard.h"
-#include "support/QuietEngine.h"
+#include "support/ProgramFixture.h"
 #include "support/TestCharacters.h"
 #include "support/TestSupport.h"
 #include "ui/RenameDialog.h"
@@ -23,66 +21,8 @@
 #include <QTimer>
 #include <memory>
 
-using testsupport::TestCharacterRecipe;
-
-namespace {
-
-// One program with its own program folder, settings folder and runtime folder.
-struct ProgramFixture
-{
-    // `urlHandler` stands for xdg-open: by default one that succeeds and opens nothing.
-    explicit ProgramFixture(testsupport::IsolatedEnvironment& environment,
-                            const QStringList& urlHandler = {QStringLiteral("true")})
-        : env(environment), clock(std::make_shared<agent::ManualClock>()),
-          agent(testsupport::quietEngine(clock, 0x0419))
-    {
-        core::setErrorReporter([this](const QString& message, std::function<void()> afterClose) {
-            messages << message;
-            if (afterClose)
-                afterClose();
-        });
-        app::ProgramOptions options;
-        options.programFolder = env.programFolder();
-        options.executablePath = QDir(env.programFolder()).filePath(QStringLiteral("velmora"));
-        options.agent = &agent;
-        options.clock = clock.get();
-        options.watchSessionEnd = false;
-        options.coin = [this] { return coin; };
-        options.trayAvailable = [this] { return tray; };
-        options.urlHandler = urlHandler;
-        program = std::make_unique<app::Program>(options);
-        QObject::connect(program.get(), &app::Program::finished, [this] { ++finished; });
-    }
-    ~ProgramFixture() { core::setErrorReporter({}); }
-
-    behaviour::Assistant& assistant() { return program->assistant(); }
-    ui::SettingsWindow& window() { return program->window(); }
-    // Moves time on until nothing is pending or `ms` have passed.
-    void wait(int ms) { clock->advance(ms); }
-
-    testsupport::IsolatedEnvironment& env;
-    std::shared_ptr<agent::ManualClock> clock;
-    agent::Agent agent;
-    QStringList messages;
-    int coin = 0;
-    bool tray = true; // whether the desktop has a tray
-    int finished = 0;
-    std::unique_ptr<app::Program> program;
-};
-
-void addCharacter(const testsupport::IsolatedEnvironment& env, const QString& base,
-                  const QString& name, const QByteArray& description)
-{
-    TestCharacterRecipe recipe;
-    recipe.englishName = name;
-    QVERIFY(testsupport::writeTestCharacter(
-        QDir(env.programFolder()).filePath(base + QStringLiteral(".acs")), recipe));
-    if (!description.isEmpty())
-        QVERIFY(testsupport::writeBytes(
-            QDir(env.programFolder()).filePath(base + QStringLiteral(".txt")), description));
-}
-
-} // namespace
+using testsupport::addCharacter;
+using testsupport::ProgramFixture;
 
 class ProgramTest : public QObject
 {
