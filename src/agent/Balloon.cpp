@@ -138,13 +138,19 @@ QStringList wrapText(const QString& text, const QFontMetrics& metrics, int width
         }
         if (!line.isEmpty())
             lines << line;
-        // A word wider than the line is split where it overflows.
-        while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
-            qsizetype n = word.size() - 1;
-            while (n > 1 && metrics.horizontalAdvance(word.left(n)) > width)
-                --n;
-            lines << word.left(n);
-            word = word.mid(n);
+        // A word wider than the line is split where it overflows. Each piece is measured from
+        // its start, so a word of thousands of letters costs a line's worth of measuring per
+        // line rather than a measure of the whole word per letter.
+        if (metrics.horizontalAdvance(word) > width) {
+            for (;;) {
+                qsizetype n = 1;
+                while (n < word.size() && metrics.horizontalAdvance(word.left(n + 1)) <= width)
+                    ++n;
+                if (n >= word.size())
+                    break;
+                lines << word.left(n);
+                word = word.mid(n);
+            }
         }
         line = word;
     }

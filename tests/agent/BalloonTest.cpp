@@ -97,6 +97,11 @@ void BalloonTest::wrapping_data()
     QTest::newRow("a split word's rest goes on with the next word")
         << "abcdef g"
         << "abcd" << QStringList{"abcd", "ef g"};
+    // A name of 10,000 letters, as a greeting may carry: full lines, and no stall.
+    QStringList pieces(10000 / 30, QString(30, u'ж'));
+    pieces << QString(10000 % 30, u'ж');
+    QTest::newRow("a word of 10,000 letters")
+        << QString(10000, u'ж') << QString(30, u'ж') << pieces;
 }
 
 void BalloonTest::wrapping()
