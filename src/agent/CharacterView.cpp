@@ -2,6 +2,7 @@
 
 #include "agent/Agent.h"
 #include "agent/CharacterWindow.h"
+#include "agent/MenuCaption.h"
 
 #include <QMenu>
 
@@ -159,6 +160,7 @@ QMenu* CharacterView::openMenu(QPoint global, const Commands& commands, AudioSwi
     }
     QAction* hideAction = m_menu->addAction(QStringLiteral("Скрыть"));
     connect(hideAction, &QAction::triggered, this, &CharacterView::hideChosen);
+    shortenLongCaptions(*m_menu);
     m_menu->popup(global);
     QStringList shown;
     for (const QAction* item : m_menu->actions()) {

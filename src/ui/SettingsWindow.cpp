@@ -1,8 +1,10 @@
 #include "ui/SettingsWindow.h"
 
+#include "agent/MenuCaption.h"
 #include "behaviour/IdleWatchdog.h"
 #include "ui/Pictures.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
 
@@ -75,6 +79,39 @@ void setTextColour(QLabel* label, QColor colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+// A name may be of any length: it is shortened in the middle to what fits, and shown whole in
+// the tooltip (as plain text, whatever it looks like).
+QString fitted(const QString& text, const QFontMetrics& metrics, int width, QString& toolTip)
+{
+    if (metrics.horizontalAdvance(text) <= width) {
+        toolTip.clear();
+        return text;
+    }
+    toolTip = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
+// "prefix name suffix" on the button, the name shortened so that the whole caption fits.
+void setButtonCaption(QPushButton* button, const QString& prefix, const QString& name,
+                      const QString& suffix = {})
+{
+    const QStyle* style = button->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                             style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    const QFontMetrics metrics = button->fontMetrics();
+    const int width = button->width() - margins;
+    const QString caption = prefix + name + suffix;
+    QString toolTip;
+    QString shown = fitted(caption, metrics, width, toolTip);
+    const int nameWidth = width - metrics.horizontalAdvance(prefix + suffix);
+    if (!toolTip.isEmpty() && nameWidth > 0) {
+        QString unused;
+        shown = prefix + fitted(name, metrics, nameWidth, unused) + suffix;
+    }
+    button->setText(agent::literalCaption(shown));
+    button->setToolTip(toolTip);
 }
 
 } // namespace
@@ -207,7 +244,20 @@ void SettingsWindow::loadHelpIcon()
 void SettingsWindow::setCharacterNames(const QStringList& displayNames)
 {
     characterChooser->clear();
-    characterChooser->addItems(displayNames);
+    for (qsizetype i = 0; i < displayNames.size(); ++i) {
+        characterChooser->addItem(QString());
+        setChooserItem(static_cast<int>(i), displayNames[i]);
+    }
+}
+
+void SettingsWindow::setChooserItem(int index, const QString& name)
+{
+    // The list opens as wide as its longest item: no wider than a menu's caption.
+    const QFontMetrics metrics = characterChooser->view()->fontMetrics();
+    QString toolTip;
+    characterChooser->setItemText(
+        index, fitted(name, metrics, agent::captionLimit(metrics, screen()), toolTip));
+    characterChooser->setItemData(index, toolTip, Qt::ToolTipRole);
 }
 
 void SettingsWindow::selectCharacter(int index)
@@ -217,13 +267,13 @@ void SettingsWindow::selectCharacter(int index)
 
 void SettingsWindow::showNames(int index, const core::AssistantNames& names)
 {
-    if (index >= 0) {
-        characterChooser->setItemText(index, names.nominative);
+    if (index >= 0 && index < characterChooser->count()) {
+        setChooserItem(index, names.nominative);
         characterChooser->setCurrentIndex(index); // replacing the item clears the selection
     }
-    renameButton->setText(QStringLiteral("Переименовать ") + names.accusative);
-    dismissButton->setText(QStringLiteral("Прогнать ") + names.accusative +
-                           QStringLiteral(" с рабочего стола"));
+    setButtonCaption(renameButton, QStringLiteral("Переименовать "), names.accusative);
+    setButtonCaption(dismissButton, QStringLiteral("Прогнать "), names.accusative,
+                     QStringLiteral(" с рабочего стола"));
 }
 
 void SettingsWindow::showIdlePeriod(int seconds)

@@ -86,6 +86,7 @@ protected:
 private:
     void buildControls();
     void buildGreetingMenu();
+    void setChooserItem(int index, const QString& name);
     void onIdlePeriodText(const QString& text);
     void setPutAway(bool putAway);
 

@@ -1,5 +1,6 @@
 #include "ui/TrayIcon.h"
 
+#include "agent/MenuCaption.h"
 #include "core/Names.h"
 #include "ui/Pictures.h"
 
@@ -105,7 +106,8 @@ void TrayIcon::setWindowShown(bool shown)
 
 void TrayIcon::setExitCaption(const QString& text)
 {
-    dismissAction->setText(text);
+    // The name in it is shown as typed: an "&" in it marks no mnemonic.
+    agent::setMenuCaption(m_menu, *dismissAction, agent::literalCaption(text));
 }
 
 } // namespace ui

@@ -22,8 +22,9 @@ public:
     void remove();
     bool isShown() const { return m_icon.isVisible(); }
 
-    void setWindowShown(bool shown);          // the first item's caption follows the window
-    void setExitCaption(const QString& text); // "Прогнать " + the accusative name
+    void setWindowShown(bool shown); // the first item's caption follows the window
+    // "Прогнать " + the accusative name; a long one is shortened, whole in its tooltip.
+    void setExitCaption(const QString& text);
 
     QMenu& menu() { return m_menu; }
     QAction* settingsAction = nullptr;

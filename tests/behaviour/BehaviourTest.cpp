@@ -3,11 +3,15 @@
 // idle watchdog, and what it does with files and settings it cannot use.
 
 #include "BehaviourFixture.h"
+#include "agent/CharacterEngine.h"
+#include "agent/MenuCaption.h"
 #include "behaviour/DescriptionCheck.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 using behaviour::Assistant;
 using testsupport::BehaviourFixture;
@@ -79,6 +83,8 @@ private slots:
     void waitTokenDelaysTheRestOfTheScript();
     void newCommandCancelsAWaitingScript();
     void captionsSubstituteNames();
+    void captionsWithNamesOfAnyKind_data();
+    void captionsWithNamesOfAnyKind();
 
     void switchingToCurrentEntryDoesNothing();
     void switchingLoadsTheOtherCharacter();
@@ -383,6 +389,67 @@ void BehaviourTest::captionsSubstituteNames()
     QCOMPARE(f.storedString(OwlKey, QStringLiteral("Имя-в-винительном")), QStringLiteral("Филина"));
     QCOMPARE(f.assistant.lastRequest()->argument(),
              QStringLiteral("Я тоже хочу тебя переименовать!"));
+}
+
+void BehaviourTest::captionsWithNamesOfAnyKind_data()
+{
+    QTest::addColumn<QString>("nominative");
+    QTest::addColumn<QString>("accusative");
+    QTest::addColumn<QString>("caption"); // "Разбудить %ИМЯ-В%"
+    QTest::addColumn<QString>("both");    // "%ИМЯ-И% и %ИМЯ-В%"
+    QTest::newRow("slashes and backslashes") << "А/Б\\В"
+                                             << "\\А/"
+                                             << "Разбудить \\А/"
+                                             << "А/Б\\В и \\А/";
+    // Each placeholder is replaced once, in order: the accusative one that the nominative name
+    // brings is replaced too, nothing that the accusative name brings is.
+    QTest::newRow("names holding placeholders") << "%ИМЯ-В%-%ИМЯ-И%"
+                                                << "%имя-и%/%ИМЯ-В%"
+                                                << "Разбудить %имя-и%/%ИМЯ-В%"
+                                                << "%имя-и%/%ИМЯ-В%-%ИМЯ-И% и %имя-и%/%ИМЯ-В%";
+    const QString longName(10000, u'Ж');
+    QTest::newRow("10,000 characters")
+        << longName << longName << "Разбудить " + longName << longName + " и " + longName;
+}
+
+// Whatever the names hold, the captions take them once and the menu shows each caption whole
+// or shortened in the middle, whole in its tooltip.
+void BehaviourTest::captionsWithNamesOfAnyKind()
+{
+    QFETCH(QString, nominative);
+    QFETCH(QString, accusative);
+    QFETCH(QString, caption);
+    QFETCH(QString, both);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("owl"), owl(),
+                   utf8("Сова|Сову\nShow|Hide|RestPose\n"
+                        "Wave|Разбудить %ИМЯ-В%\n"
+                        "Greet|%ИМЯ-И% и %ИМЯ-В%\n"));
+    f.start();
+    f.assistant.rename({nominative, accusative});
+    const auto& items = f.assistant.character()->Commands().items();
+    QCOMPARE(items.size(), size_t(2));
+    QCOMPARE(items[0]->Caption, caption);
+    QCOMPARE(items[1]->Caption, both);
+
+    QMenu* menu = f.assistant.character()->engine().openMenu(QPoint(10, 10));
+    QVERIFY(menu);
+    const QFontMetrics metrics = menu->fontMetrics();
+    const int limit = agent::captionLimit(metrics, menu->screen());
+    for (int i = 0; i < 2; ++i) {
+        const QString full = items[i]->Caption;
+        const QAction* action = menu->actions().at(i);
+        QString shown = action->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        QVERIFY(metrics.horizontalAdvance(shown) <= limit);
+        if (shown != full) {
+            QVERIFY(shown.startsWith(full.left(3)) && shown.endsWith(full.right(3)));
+            QCOMPARE(QTextDocumentFragment::fromHtml(action->toolTip()).toPlainText(), full);
+            QVERIFY(menu->toolTipsVisible());
+        }
+    }
+    QVERIFY(menu->sizeHint().width() <= limit + 200);
+    menu->hide();
 }
 
 void BehaviourTest::switchingToCurrentEntryDoesNothing()

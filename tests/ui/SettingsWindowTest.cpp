@@ -1,13 +1,16 @@
 // The settings window and the rename dialog on their own (offscreen): fading on the clock, the
 // greeting editor, the period field, what the window shows without reporting it back, and the
-// rename dialog's button.
+// rename dialog's button, and names of any length and content in the window and the tray menu.
 
 #include "ui/SettingsWindow.h"
 
 #include "agent/Clock.h"
+#include "agent/MenuCaption.h"
 #include "ui/RenameDialog.h"
+#include "ui/TrayIcon.h"
 #include "ui/WindowFade.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +21,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <cmath>
 #include <map>
@@ -49,11 +54,30 @@ private slots:
     void creditOpensTheSiteOnLeftClickOnly_data();
     void creditOpensTheSiteOnLeftClickOnly();
     void tooltipsKeepTwoCleanLines();
+    void namesOfAnyLength_data();
+    void namesOfAnyLength();
 };
 
 namespace {
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
+
+QString plainToolTip(const QString& toolTip)
+{
+    return QTextDocumentFragment::fromHtml(toolTip).toPlainText();
+}
+
+// What a button or menu shows of its text: "&&" is one "&".
+QString shownCaption(QString text)
+{
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+// Whether a lone "&" makes the next letter a mnemonic: an "&" in a name must not.
+bool marksMnemonic(const QString& text)
+{
+    return QString(text).remove(QStringLiteral("&&")).contains(u'&');
+}
 
 double luminance(QColor c)
 {
@@ -391,3 +415,96 @@ void SettingsWindowTest::tooltipsKeepTwoCleanLines()
 
 QTEST_MAIN(SettingsWindowTest)
 #include "SettingsWindowTest.moc"
+
+void SettingsWindowTest::namesOfAnyLength_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("ordinary") << QStringLiteral("Кошку") << false;
+    QTest::newRow("slashes and backslashes") << QStringLiteral("А/Б\\В\\") << false;
+    QTest::newRow("placeholders") << QStringLiteral("%ИМЯ-И%%имя-в%") << false;
+    QTest::newRow("ampersand and markup") << QStringLiteral("R&D <b>x</b>") << false;
+    QTest::newRow("10,000 characters") << QString(10000, u'Щ') << true;
+    QTest::newRow("10,000 characters with spaces and markup")
+        << QStringLiteral("<i>Ж ж</i>&").repeated(1000) << true;
+}
+
+// A name of any length leaves the window as it is and fits each caption that carries it; a
+// shortened caption shows its start and end, and the whole one in its tooltip.
+void SettingsWindowTest::namesOfAnyLength()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shortened);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.setCharacterNames({name, QStringLiteral("Owl")});
+    window.showNames(1, {name, name});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    QCOMPARE(window.frameGeometry().width() <= screen.width(), true);
+    QCOMPARE(window.size(), QSize(273, 337));
+
+    const auto checkButton = [&](QPushButton* button, const QString& caption) {
+        QVERIFY(!marksMnemonic(button->text()));
+        const QString shown = shownCaption(button->text());
+        QVERIFY2(button->fontMetrics().horizontalAdvance(shown) < button->width(),
+                 qPrintable(shown.left(80)));
+        if (shown == caption) {
+            QVERIFY(button->toolTip().isEmpty());
+            QVERIFY(!shortened);
+            return;
+        }
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.startsWith(caption.left(9)));
+        QCOMPARE(plainToolTip(button->toolTip()), caption);
+    };
+    checkButton(window.renameButton, QStringLiteral("Переименовать ") + name);
+    checkButton(window.dismissButton,
+                QStringLiteral("Прогнать ") + name + QStringLiteral(" с рабочего стола"));
+    if (shortened)
+        QVERIFY(window.dismissButton->text().endsWith(QStringLiteral(" с рабочего стола")));
+
+    // Both chooser items, the one set at the start and the one set with the names.
+    const QFontMetrics itemMetrics = window.characterChooser->view()->fontMetrics();
+    const int limit = agent::captionLimit(itemMetrics, window.screen());
+    for (int index : {0, 1}) {
+        const QString item = window.characterChooser->itemText(index);
+        const QString toolTip =
+            window.characterChooser->itemData(index, Qt::ToolTipRole).toString();
+        QVERIFY(itemMetrics.horizontalAdvance(item) <= limit);
+        QCOMPARE(item == name, !shortened);
+        QCOMPARE(toolTip.isEmpty(), !shortened);
+        if (shortened)
+            QCOMPARE(plainToolTip(toolTip), name);
+    }
+    QCOMPARE(window.characterChooser->currentIndex(), 1);
+    window.characterChooser->showPopup();
+    const QWidget* popup = window.characterChooser->view()->window();
+    QVERIFY(popup->isVisible());
+    QVERIFY2(popup->width() <= limit + 100, qPrintable(QString::number(popup->width())));
+    window.characterChooser->hidePopup();
+
+    // The tray menu's last item.
+    ui::TrayIcon tray;
+    const QString exitCaption = QStringLiteral("Прогнать ") + name;
+    tray.setExitCaption(exitCaption);
+    QMenu& menu = tray.menu();
+    QVERIFY(!marksMnemonic(tray.dismissAction->text()));
+    const QString shown = shownCaption(tray.dismissAction->text());
+    QVERIFY(menu.fontMetrics().horizontalAdvance(shown) <=
+            agent::captionLimit(menu.fontMetrics(), menu.screen()));
+    QCOMPARE(shown == exitCaption, !shortened);
+    if (shortened) {
+        QVERIFY(menu.toolTipsVisible());
+        QVERIFY(shown.startsWith(QStringLiteral("Прогнать ")));
+        QCOMPARE(plainToolTip(tray.dismissAction->toolTip()), exitCaption);
+    }
+    menu.popup(screen.topLeft());
+    QVERIFY(menu.width() <= screen.width() / 2 + 100);
+    menu.hide();
+    // A short name afterwards: whole again, without the old tooltip.
+    tray.setExitCaption(QStringLiteral("Прогнать Сову"));
+    QCOMPARE(tray.dismissAction->text(), QStringLiteral("Прогнать Сову"));
+    QCOMPARE(tray.dismissAction->toolTip(), QStringLiteral("Прогнать Сову")); // Qt's own
+}
