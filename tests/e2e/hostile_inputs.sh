@@ -349,10 +349,8 @@ row_symlink_loop() {
     settings_kept
 }
 
-# Opens the settings window from the tray icon and chooses a character in its chooser with
-# these keys (Home, End, Up, Down) from the current one.
-choose_character() {
-    local window
+# Shows the settings window from the tray icon when it is hidden; $window is its id.
+show_settings_window() {
     window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null | head -n 1)
     if [ -z "$window" ]; then
         xdo mousemove --sync 1 1
@@ -365,6 +363,12 @@ choose_character() {
     done
     [ -n "$window" ] || fail "the settings window did not show"
     sleep 0.5 # it takes input once its fade has ended
+}
+
+# Chooses a character in the settings window's chooser with these keys (Home, End, Up, Down)
+# from the current one.
+choose_character() {
+    show_settings_window
     # From elsewhere: xdotool waits long for a move to where the pointer already is.
     xdo mousemove --sync 1 1
     xdo mousemove --sync --window "$window" 181 39 click 1
@@ -450,16 +454,25 @@ hostile_names_shown() {
     owl_came "Здравствуй, $nominative!"
     placed_at "$1" "$2"
     # The settings window, the character's menu and the tray's menu.
-    choose_character Escape
+    show_settings_window
     [ "$(widest_window)" -le $width ] || fail "a window is $(widest_window) pixels wide"
-    xdo key Escape
+    xdo mousemove --sync 1 1
     xdo mousemove --sync $(($1 + 64)) $(($2 + 80)) click 3
-    sleep 0.5
+    wait_trace '^[0-9]+ event MenuShown '
+    sleep 0.3
     [ "$(widest_window)" -le $width ] || fail "the owl's menu is $(widest_window) pixels wide"
+    # Its captions that carry the names are shortened with an ellipsis.
+    local menu
+    menu=$(grep -E '^[0-9]+ event MenuShown ' "$trace" | tail -n 1)
+    [ ${#menu} -lt 1000 ] && [[ $menu == *…* ]] || fail "the menu shows: ${menu:0:300}"
     xdo key Escape
+    local before after
+    before=$(xdo search --onlyvisible --class velmora | sort)
     xdo mousemove --sync 1 1
     xdo mousemove --sync $((width - 12)) 12 click 3
     sleep 0.5
+    after=$(xdo search --onlyvisible --class velmora | sort)
+    [ -n "$(comm -13 <(echo "$before") <(echo "$after"))" ] || fail "the tray's menu did not open"
     [ "$(widest_window)" -le $width ] || fail "the tray's menu is $(widest_window) pixels wide"
     xdo key Escape
 }
