@@ -1,22 +1,29 @@
 // Fuzz target: a character file from bytes, read completely: every animation, every image,
 // every frame composed with and without each mouth overlay, every sound decoded, within limits
 // tighter than the reader's defaults so that each run stays fast. Only acs::Error may come out.
+// The name-only read must agree with opening on every input.
 
 #include "acs/CharacterFile.h"
 #include "acs/Composer.h"
+#include "acs/NameReader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    acs::ReadLimits limits;
+    limits.maxImageBytes = 1 << 20;
+    limits.maxSoundBytes = 4 << 20;
+    // The name-only read takes exactly the files that opening takes, with the same name.
+    const auto name = acs::readNameOnly(std::span<const uint8_t>(data, size), 0x0419, limits);
     try {
-        acs::ReadLimits limits;
-        limits.maxImageBytes = 1 << 20;
-        limits.maxSoundBytes = 4 << 20;
         const auto file = acs::CharacterFile::fromBytes(std::vector<uint8_t>(data, data + size),
                                                         "fuzz.acs", limits);
+        if (!name || *name != file.name(0x0419))
+            std::abort();
         const acs::CharacterInfo& info = file.info();
         (void)file.name(0x0409);
         (void)file.description(0x0419);
@@ -57,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     } catch (const acs::Error&) {
+        if (name)
+            std::abort();
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "characters/Catalogue.h"
 
+#include "acs/NameReader.h"
 #include "agent/Agent.h"
+#include "agent/Engine.h"
 #include "characters/DescriptionFile.h"
 #include "core/Names.h"
 #include "settings/SettingsSchema.h"
@@ -8,10 +10,13 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace characters {
 
@@ -20,22 +25,48 @@ namespace {
 const QString CharacterSuffix = QStringLiteral(".acs");
 const QString DescriptionSuffix = QStringLiteral(".txt");
 
-// The files of `folder` named `name` in any letter case, the exact spelling first.
-QString findFileIgnoringCase(const QString& folder, const QString& name)
+// The key under which names that differ only in letter case meet: each character folded as
+// QString::compare(..., Qt::CaseInsensitive) folds it.
+QString caseKey(const QString& name)
 {
-    const QDir dir(folder);
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-    QStringList matches;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            matches.append(entry);
-    }
-    if (matches.isEmpty())
-        return {};
-    std::sort(matches.begin(), matches.end()); // one fixed choice among "A.TXT" and "a.txt"
-    return dir.filePath(matches.front());
+    QString key;
+    key.reserve(name.size());
+    for (const char32_t c : name.toUcs4())
+        key += QChar::fromUcs4(QChar::toCaseFolded(c));
+    return key;
 }
+
+// The files of one folder (regular files and links to them, hidden ones too), listed once so
+// that finding a name in any letter case does not list the folder again for every name.
+class FolderFiles
+{
+public:
+    explicit FolderFiles(const QString& folder) : m_dir(folder)
+    {
+        for (const QString& entry :
+             m_dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
+            m_exact.insert(entry);
+            QString& chosen = m_byKey[caseKey(entry)];
+            // One fixed choice among "A.TXT" and "a.txt": the first in code unit order.
+            if (chosen.isEmpty() || entry < chosen)
+                chosen = entry;
+        }
+    }
+
+    // The file named `name` in any letter case, the exact spelling first; empty when none.
+    QString find(const QString& name) const
+    {
+        if (m_exact.contains(name))
+            return m_dir.filePath(name);
+        const auto it = m_byKey.constFind(caseKey(name));
+        return it == m_byKey.cend() ? QString() : m_dir.filePath(*it);
+    }
+
+private:
+    QDir m_dir;
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_byKey;
+};
 
 } // namespace
 
@@ -57,27 +88,36 @@ QStringList listCharacterFiles(const QString& folder)
 {
     // Without QDir::Hidden, dot files are left out; QDir::Files takes regular files and
     // symbolic links to them, never folders.
-    QStringList names;
+    struct Name
+    {
+        QString folded; // folded once, not in every comparison
+        QString name;
+    };
+    std::vector<Name> found;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
         if (name.endsWith(CharacterSuffix, Qt::CaseInsensitive) &&
             name.size() > CharacterSuffix.size())
-            names.append(name);
+            found.push_back({name.toCaseFolded(), name});
     }
     // As a sorted list would order them: by the locale's collation ignoring case. Names that
     // differ only in case keep a fixed order between them.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        const int order = collator.compare(a.toCaseFolded(), b.toCaseFolded());
-        return order != 0 ? order < 0 : a < b;
+    std::sort(found.begin(), found.end(), [&collator](const Name& a, const Name& b) {
+        const int order = collator.compare(a.folded, b.folded);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
+    QStringList names;
+    names.reserve(qsizetype(found.size()));
+    for (Name& entry : found)
+        names.append(std::move(entry.name));
     return names;
 }
 
 QString findDescriptionFile(const QString& folder, const QString& fileBase)
 {
-    return findFileIgnoringCase(folder, fileBase + DescriptionSuffix);
+    return FolderFiles(folder).find(fileBase + DescriptionSuffix);
 }
 
 QString userCharacterFolder()
@@ -88,18 +128,33 @@ QString userCharacterFolder()
 
 namespace {
 
+// The name as readCharacterName gives it, for the same files. A file read only for its name
+// costs a fraction of loading it (no engine, no window, almost no allocations), which counts
+// with hundreds of files; a file that the quick read does not take is loaded after all, for the
+// engine's own verdict and message.
+QString readNameQuickly(agent::Agent& agent, const QString& path)
+{
+    agent.SetConnected(true);
+    const std::optional<std::u16string> name =
+        acs::readNameOnly(QFileInfo(path).filesystemFilePath(), agent.engine().languageId());
+    if (!name)
+        return readCharacterName(agent, path);
+    return QString::fromStdU16String(*name);
+}
+
 // The entries of one folder, in the order of its sorted files.
 Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
                      const settings::SettingsStore& store, QStringList& problems)
 {
     Catalogue entries;
     const QDir folder(folderPath);
+    const FolderFiles files(folderPath);
     for (const QString& file : listCharacterFiles(folderPath)) {
         CatalogueEntry entry;
         entry.fileBase = file.chopped(CharacterSuffix.size());
         entry.characterFile = folder.filePath(file);
         try {
-            entry.characterName = readCharacterName(agent, entry.characterFile);
+            entry.characterName = readNameQuickly(agent, entry.characterFile);
         } catch (const std::exception& e) {
             problems.append(QString::fromUtf8(e.what()));
             continue;
@@ -110,7 +165,8 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
             // The stored name wins; without one the description file is not consulted.
             if (auto stored = settings::schema::read(store, key, settings::schema::NominativeName))
                 entry.displayName = *stored;
-        } else if (const QString description = entry.descriptionFile(); !description.isEmpty()) {
+        } else if (const QString description = files.find(entry.fileBase + DescriptionSuffix);
+                   !description.isEmpty()) {
             try {
                 const QString name = Head(readFirstLine(description));
                 if (!core::isBlank(name))

@@ -3,6 +3,7 @@
 // crash.
 
 #include "BitStream.h"
+#include "NameVerdicts.h"
 #include "SampleCharacter.h"
 #include "acs/ByteWriter.h"
 #include "acs/CharacterFile.h"
@@ -317,6 +318,8 @@ private slots:
         const bool raw = QByteArray(QTest::currentDataTag()) == "bad region header";
         Bytes bytes = acs::writeCharacter(character, {!raw});
         patch(bytes, Layout(bytes));
+        // The catalogue's name-only read takes exactly the files that open takes.
+        QCOMPARE(acstest::nameOnlyVerdict(bytes, 0x0409), acstest::openVerdict(bytes, 0x0409));
         try {
             acs::CharacterFile::fromBytes(bytes, "corrupt.acs").readAll();
             QFAIL("no error");
@@ -358,6 +361,8 @@ private slots:
         change(character);
         const Bytes bytes = acs::writeCharacter(character);
         acs::CharacterFile::fromBytes(bytes).readAll();
+        QCOMPARE(acstest::nameOnlyVerdict(bytes, 0x0409, limits),
+                 acstest::openVerdict(bytes, 0x0409, limits));
         try {
             acs::CharacterFile::fromBytes(bytes, "limited.acs", limits).readAll();
             QFAIL("no error");

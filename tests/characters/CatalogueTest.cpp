@@ -258,9 +258,45 @@ private slots:
         const characters::CatalogueScan scan = f.scanWithProblems();
         QCOMPARE(fileBases(scan.entries), listed);
         QCOMPARE(scan.problems.size(), named.isEmpty() ? 0 : 1);
-        if (!named.isEmpty())
+        if (!named.isEmpty()) {
             QVERIFY2(scan.problems[0].contains(named), qPrintable(scan.problems[0]));
+            // Word for word what loading the file says.
+            try {
+                characters::readCharacterName(f.agent, f.path(broken));
+                QFAIL("the broken file loaded");
+            } catch (const std::exception& e) {
+                QCOMPARE(scan.problems[0], QString::fromUtf8(e.what()));
+            }
+        }
         QVERIFY(f.agent.Characters().ids().isEmpty());
+    }
+
+    // The character's own name in the engine's language, as loading the file gives it.
+    void namesInTheEngineLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("English") << 0x0409 << "Owl";
+        QTest::newRow("Russian") << 0x0419 << "Сова";
+        QTest::newRow("Ukrainian, not in the file: English") << 0x0422 << "Owl";
+    }
+
+    void namesInTheEngineLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, name);
+        Fixture f;
+        testsupport::TestCharacterRecipe recipe;
+        recipe.englishName = QStringLiteral("Owl");
+        recipe.russianName = QStringLiteral("Сова");
+        QVERIFY(testsupport::writeTestCharacter(f.path(QStringLiteral("owl.acs")), recipe));
+        agent::Agent agent{
+            testsupport::quietEngine(std::make_shared<agent::ManualClock>(), uint16_t(language))};
+        const Catalogue catalogue =
+            characters::scanCharacterFiles({f.env.programFolder()}, agent, f.store).entries;
+        QCOMPARE(characterNames(catalogue), QStringList{name});
+        QCOMPARE(characters::readCharacterName(agent, f.path(QStringLiteral("owl.acs"))), name);
+        QVERIFY(agent.Connected());
     }
 
     // The description file is found whatever the case of either suffix; the real names stay.
@@ -274,6 +310,8 @@ private slots:
                                          << "Owl.TXT";
         QTest::newRow("exact name preferred") << "owl.acs"
                                               << "owl.txt";
+        QTest::newRow("Cyrillic name in other letters") << "Сова.acs"
+                                                        << "СОВА.TXT";
     }
 
     void suffixesInAnyCase()
@@ -288,6 +326,19 @@ private slots:
         QCOMPARE(catalogue[0].characterFile, f.path(character));
         QCOMPARE(catalogue[0].descriptionFile(), f.path(description));
         QCOMPARE(catalogue[0].displayName, QStringLiteral("Сова"));
+    }
+
+    // Without the exact spelling, one fixed choice among the others: the first in code order.
+    void descriptionAmongCaseVariants()
+    {
+        Fixture f;
+        QVERIFY(f.addCharacter(QStringLiteral("owl.acs"), QStringLiteral("Owl")));
+        QVERIFY(testsupport::writeBytes(f.path(QStringLiteral("Owl.txt")), "Вторая|Вторую"));
+        QVERIFY(testsupport::writeBytes(f.path(QStringLiteral("OWL.txt")), "Первая|Первую"));
+        const Catalogue catalogue = f.scan();
+        QCOMPARE(catalogue.size(), 1);
+        QCOMPARE(catalogue[0].displayName, QStringLiteral("Первая"));
+        QCOMPARE(catalogue[0].descriptionFile(), f.path(QStringLiteral("OWL.txt")));
     }
 };
 
