@@ -6,12 +6,15 @@
 # A program folder of our own with the built program's files, and an empty home.
 fresh_program_folder() {
     app="$work/app"
-    mkdir -p "$app" "$work/home" "$work/config" "$work/data" "$work/runtime"
+    mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
     chmod 700 "$work/runtime"
-    cp "$program" "$folder/Owl.acs" "$folder/Owl.txt" "$folder/Help.htm" "$app/"
+    copy_program_folder "$program" "$app"
     settings="$work/config/velmora/settings.reg"
     trace="$work/trace.txt"
     : >"$trace"
+    # The environment of every run: the journey's own home and folders, and the trace.
+    session=(HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+             XDG_RUNTIME_DIR="$work/runtime" VELMORA_TRACE="$trace")
 }
 
 # A small panel with a tray, as on a desktop ($panel). Skips when there is none to start.
@@ -36,15 +39,21 @@ start_panel() {
 # lines of earlier runs ($trace_from).
 start_program() {
     trace_from=$(($(wc -l <"$trace") + 1))
-    (exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$work/home" \
-        XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-        XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 VELMORA_TRACE="$trace" \
-        "$app/velmora" </dev/null) >>"$work/program.log" 2>&1 &
-    velmora=$!
+    launch_program "${session[@]}" "$app/velmora"
+}
+
+# session_of_owl X Y STEPS: a whole run (owl_session): start, STEPS, the owl's rest pose at X,Y,
+# the session's end.
+session_of_owl() {
+    trace_from=$(($(wc -l <"$trace") + 1))
+    owl_session "$tool" "$app/Owl.acs" "$1" "$2" "$3" "${session[@]}" "$app/velmora"
 }
 
 # This run's trace lines.
 run_trace() { tail -n +"$trace_from" "$trace"; }
+
+# Waits until start-up has ended.
+wait_started() { wait_trace '^[0-9]+ state started$'; }
 
 # wait_trace REGEX [SECONDS]: waits until a line of this run's trace matches.
 wait_trace() {
@@ -94,9 +103,8 @@ wait_end() {
 
 # Quits as the desktop session's end does, and waits for the program to end.
 quit_program() {
-    kill -TERM "$velmora"
-    wait_end 15
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    end_by_sigterm "$velmora"
+    velmora=""
 }
 
 mapped() { # is a window with this exact name shown?
@@ -115,20 +123,7 @@ wait_mapped() {
 }
 
 # owl_on_screen X Y: the owl's rest pose is shown pixel-exact with its top left at X,Y.
-owl_on_screen() {
-    [ -f "$work/expected.png" ] || {
-        "$tool" render "$app/Owl.acs" RestPose 0 -o "$work/reference.png" ||
-            fail "cannot render the owl"
-        prepare_reference "$work/reference.png"
-    }
-    local differing=""
-    for _ in $(seq 50); do
-        differing=$(differing_pixels "$1" "$2")
-        [ "$differing" = "0" ] && return 0
-        sleep 0.2
-    done
-    fail "the owl's rest pose is not at $1,$2 ($differing pixels differ)"
-}
+owl_on_screen() { wait_for_owl "$tool" "$app/Owl.acs" "$1" "$2"; }
 
 xdo() { DISPLAY="$display" xdotool "$@"; }
 
@@ -195,23 +190,147 @@ journey_first_start() {
     kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
 }
 
-# The character's menu: "Подумать и объяснить" (the second command) plays Think and, two
-# seconds later, Explain.
+# quoted TEXT: TEXT as the trace quotes it.
+quoted() {
+    local text=${1//\\/\\\\}
+    text=${text//\"/\\\"}
+    printf '"%s"' "$text"
+}
+
+# expected_menu: the trace's line for the owl's menu as its description file says it should
+# be: the commands of line 3 on, their captions with the names of line 1 put in, a separator
+# and the engine's own items; $commands is how many commands there are.
+expected_menu() {
+    local text line nominative accusative caption
+    if iconv -f UTF-8 -t UTF-8 "$app/Owl.txt" >/dev/null 2>&1; then
+        text=$(tr -d '\r' <"$app/Owl.txt")
+    else
+        text=$(iconv -f WINDOWS-1251 -t UTF-8 "$app/Owl.txt" | tr -d '\r')
+    fi
+    line=$(printf '%s\n' "$text" | sed -n 1p)
+    nominative=${line%%|*}
+    accusative=${line#*|}
+    accusative=${accusative%%|*}
+    commands=0
+    menu_line="event MenuShown"
+    while IFS= read -r line; do
+        [ -n "$(printf '%s' "$line" | tr -d '\000-\040')" ] || continue
+        caption=${line#*|}
+        [ -n "$(printf '%s' "$caption" | tr -d '\000-\040')" ] || caption=${line%%|*}
+        caption=${caption//%ИМЯ-И%/$nominative}
+        caption=${caption//%ИМЯ-В%/$accusative}
+        menu_line="$menu_line $(quoted "$caption")"
+        commands=$((commands + 1))
+    done < <(printf '%s\n' "$text" | tail -n +3)
+    menu_line="$menu_line - \"Озвучивать речь\" \"Звуковые эффекты\" \"Скрыть\""
+}
+
+# open_owl_menu: right-clicks the owl and sets $menu to the menu window that opens.
+open_owl_menu() {
+    local before after
+    before=$(xdo search --onlyvisible --class velmora | sort)
+    click_owl 3
+    for _ in $(seq 30); do
+        after=$(xdo search --onlyvisible --class velmora | sort)
+        menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
+        [ -n "$menu" ] && return 0
+        sleep 0.1
+    done
+    fail "no menu opened on the owl"
+}
+
+# highlighted MENU: the rows in which MENU's picture differs from $work/menu-plain.png (the
+# menu with nothing highlighted), as "TOP HEIGHT"; empty when none do.
+highlighted() {
+    import -display "$display" -window "$1" "$work/menu-now.png" 2>/dev/null || return 0
+    local height
+    height=$(identify -format '%h' "$work/menu-plain.png")
+    convert "$work/menu-plain.png" "$work/menu-now.png" -compose difference -composite \
+        -colorspace gray -threshold 0 -scale "1x$height!" -threshold 0 -depth 8 txt:- 2>/dev/null |
+        awk -F'[,:]' '/#FFFFFF/ { if (top == "") top = $2; bottom = $2 }
+                      END { if (top != "") print top, bottom - top + 1 }'
+}
+
+# walk_menu MENU COUNT: presses Down COUNT times in the open MENU and sets $bands to, for each,
+# the top and the height of the item highlighted on the screen ("TOP HEIGHT" lines).
+walk_menu() {
+    import -display "$display" -window "$1" "$work/menu-plain.png" 2>/dev/null ||
+        fail "no picture of the menu"
+    local band last="" step
+    bands=""
+    for step in $(seq "$2"); do
+        xdo key Down
+        for _ in $(seq 40); do
+            band=$(highlighted "$1")
+            [ -n "$band" ] && [ "$band" != "$last" ] && break
+            sleep 0.05
+        done
+        [ -n "$band" ] && [ "$band" != "$last" ] ||
+            fail "Down $step highlighted nothing new in the menu ($bands)"
+        last=$band
+        bands+="$band"$'\n'
+    done
+}
+
+# The character's menu shows the description's commands with the names put in, a separator,
+# then the engine's own items, the last "Скрыть": the trace names the captions the menu
+# holds, and the screen shows as many items, one line each, with the separator after the
+# commands (each item highlighted in turn by the keyboard, Down wrapping from the last to the
+# first). "Подумать и объяснить" (the second command) plays Think and, two seconds later,
+# Explain.
 journey_menu_command() {
     start_program
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
     wait_trace '^[0-9]+ end #[0-9]+ done$'
-    click_owl 3
-    sleep 0.5
-    xdo key --delay 100 Down Down Return
+    open_owl_menu
+    wait_trace '^[0-9]+ event MenuShown '
+    expected_menu
+    local shown
+    shown=$(run_trace | grep -E '^[0-9]+ event MenuShown ' | tail -n 1 | cut -d' ' -f2-)
+    [ "$shown" = "$menu_line" ] || fail "the menu holds $shown, not $menu_line"
+
+    local items=$((commands + 3))
+    sleep 0.3 # the menu has painted itself
+    walk_menu "$menu" $((items + 1))
+    local y h previous_y="" previous_h="" at=0 first="" gap
+    while read -r y h; do
+        at=$((at + 1))
+        if [ $at -eq 1 ]; then
+            first="$y $h"
+        elif [ $at -le $items ]; then
+            gap=$((y - previous_y))
+            [ $((h - previous_h)) -ge -1 ] && [ $((h - previous_h)) -le 1 ] ||
+                fail "item $at is $h pixels high, the one before $previous_h: $bands"
+            if [ $at -eq $((commands + 1)) ]; then
+                [ $gap -ge $((previous_h + 2)) ] ||
+                    fail "no separator before item $at ($gap pixels below the last): $bands"
+            else
+                [ $gap -ge $((previous_h - 1)) ] && [ $gap -le $((previous_h + 1)) ] ||
+                    fail "item $at is not the next line ($gap pixels below): $bands"
+            fi
+        else
+            [ "$y $h" = "$first" ] || fail "Down after the last item did not go to the first: $bands"
+        fi
+        previous_y=$y
+        previous_h=$h
+    done <<<"${bands%$'\n'}"
+    [ $at -eq $((items + 1)) ] || fail "the menu's items on screen: $bands"
+    # Below the last item only the menu's margin.
+    local height
+    height=$(xdo getwindowgeometry "$menu" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+    read -r y h <<<"$(echo "$bands" | sed -n "${items}p")"
+    [ "$height" -ge $((y + h)) ] && [ "$height" -le $((y + 2 * h)) ] ||
+        fail "the menu is $height pixels high; its last item ends at $((y + h))"
+
+    xdo key --delay 100 Down Return # from the first item to the second
     wait_trace '^[0-9]+ event Command "Think\+\$2000\+Explain"$'
     wait_trace '^[0-9]+ call Play "Explain" -> #[0-9]+$' 5
     trace_order 'event Command' 'call Play "Think"' 'call Play "Explain"'
     local think explain
     think=$(trace_ms 'call Play "Think"')
     explain=$(trace_ms 'call Play "Explain"')
-    local gap=$((explain - think))
+    gap=$((explain - think))
     [ $gap -ge 1850 ] && [ $gap -le 2150 ] ||
         fail "Explain came $gap ms after Think, not 2000 (±150)"
 }
@@ -270,7 +389,8 @@ journey_empty_folder() {
     wait_end 5
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     grep -q 'message "' "$trace" || fail "the message is not in the trace"
-    grep -vq '^[0-9]* message "' "$trace" &&
+    # The engine's own sound settings are set at every start; nothing else is asked.
+    grep -Evq '^[0-9]+ (message "|call SetSpeechAloud |call SetSoundEffects )' "$trace" &&
         fail "a program without characters asked something of one"
     return 0
 }
@@ -322,22 +442,13 @@ journey_position() {
     [ "$left" -lt $((owl_x - 200)) ] && [ "$top" -lt $((owl_y - 100)) ] ||
         fail "the owl was not dragged ($left,$top)"
     quit_program
-    start_program
-    wait_trace '^[0-9]+ state started$'
-    owl_on_screen "$left" "$top"
-    quit_program
+    session_of_owl "$left" "$top" wait_started
 
     set_position 5000 5000
-    start_program
-    wait_trace '^[0-9]+ state started$'
-    owl_on_screen "$owl_x" "$owl_y"
-    quit_program
+    session_of_owl "$owl_x" "$owl_y" wait_started
 
     set_position -300 -50
-    start_program
-    wait_trace '^[0-9]+ state started$'
-    owl_on_screen 0 0
-    quit_program
+    session_of_owl 0 0 wait_started
 }
 
 # choose_character KEY...: opens the chooser of the settings window (shown by a double click on
@@ -472,30 +583,131 @@ journey_settings_persist() {
     quit_from_tray
 }
 
+# ink_width PICTURE X Y W H: how wide the dark pixels (the text) in that box of PICTURE
+# reach, from the leftmost to the rightmost; 0 when there are none.
+ink_width() {
+    local box
+    box=$(convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 50% \
+        -format '%@' info: 2>/dev/null)
+    case $box in
+    [1-9]*x*) echo "${box%%x*}" ;;
+    *) echo 0 ;;
+    esac
+}
+
+# window_picture NAME FILE: a picture of the shown window of that exact name.
+window_picture() {
+    local window
+    window=$(xdo search --onlyvisible --name "^$1\$" | head -n 1)
+    [ -n "$window" ] || fail "the window '$1' is not shown"
+    import -display "$display" -window "$window" "$2" 2>/dev/null || fail "no picture of '$1'"
+}
+
+# The widths of the names' texts where the settings window shows them (boxes inside the
+# chooser without its arrow, the rename button and the dismiss button, from the window's
+# layout): $chooser_ink $rename_ink $dismiss_ink.
+settings_inks() {
+    window_picture "Velmora 2.0" "$work/settings.png"
+    chooser_ink=$(ink_width "$work/settings.png" 139 31 72 16)
+    rename_ink=$(ink_width "$work/settings.png" 20 107 233 17)
+    dismiss_ink=$(ink_width "$work/settings.png" 12 276 249 25)
+}
+
+# The width of the text of the tray menu's last item, "Прогнать …": $tray_ink. The item is
+# found as the keyboard highlights it, its text measured where it is not highlighted.
+tray_ink() {
+    local before after tray_menu
+    before=$(xdo search --onlyvisible --class velmora | sort)
+    click_tray 3
+    for _ in $(seq 30); do
+        after=$(xdo search --onlyvisible --class velmora | sort)
+        tray_menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
+        [ -n "$tray_menu" ] && break
+        sleep 0.1
+    done
+    [ -n "$tray_menu" ] || fail "no menu opened from the tray icon"
+    sleep 0.3
+    import -display "$display" -window "$tray_menu" "$work/menu-plain.png" 2>/dev/null ||
+        fail "no picture of the tray menu"
+    xdo key Up
+    local band=""
+    for _ in $(seq 40); do
+        band=$(highlighted "$tray_menu")
+        [ -n "$band" ] && break
+        sleep 0.05
+    done
+    [ -n "$band" ] || fail "Up highlighted nothing in the tray menu"
+    local y=${band% *} h=${band#* } w
+    w=$(identify -format '%w' "$work/menu-plain.png")
+    # Inside the menu's frame, and inside the item's highlight.
+    tray_ink=$(ink_width "$work/menu-plain.png" 3 $((y + 2)) $((w - 6)) $((h - 4)))
+    xdo key Escape
+}
+
+# within DELTA LOW HIGH WHAT: fails unless LOW <= DELTA <= HIGH.
+within() {
+    [ "$1" -ge "$2" ] && [ "$1" -le "$3" ] ||
+        fail "$4 grew by $1 pixels, not $2 to $3: the new name does not show there"
+}
+
 # Renaming: the dialog takes both names, the character answers with one of its two remarks,
-# and the names are kept.
+# and the names are kept. The chooser, both buttons and the tray menu's last item show the
+# new names: with no OCR here, each of these texts is measured on the screen before and after
+# and must grow by about as much as the typed names are wider than the old ones in the
+# dialog's own fields (other fonts: within 60 to 140 %); a text left as it was does not grow.
 journey_rename() {
     start_program
     wait_trace '^[0-9]+ state started$'
     click_tray 1
     wait_mapped "Velmora 2.0" yes 5
     sleep 0.5
+    settings_inks
+    local chooser_before=$chooser_ink rename_before=$rename_ink dismiss_before=$dismiss_ink
+    tray_ink
+    local tray_before=$tray_ink
     click_in_settings 135 117
     wait_mapped "Переименование" yes 5
     local dialog
     dialog=$(xdo search --onlyvisible --name '^Переименование$' | head -n 1)
     xdo windowfocus --sync "$dialog"
+    # The names are measured with the text cursor on the rename button, out of the fields.
+    xdo key --delay 100 Tab Tab
+    sleep 0.3
+    window_picture "Переименование" "$work/dialog.png"
+    local old_nominative old_accusative
+    old_nominative=$(ink_width "$work/dialog.png" 11 27 171 15)
+    old_accusative=$(ink_width "$work/dialog.png" 11 75 171 15)
+    xdo key --delay 100 shift+Tab shift+Tab
     # Latin letters: xdotool types letters outside the keyboard map by remapping a key for each,
     # which drops letters on a busy machine.
     xdo key ctrl+a
-    xdo type --delay 120 'Filin'
+    xdo type --delay 120 'Wilhelm'
     xdo key Tab ctrl+a
-    xdo type --delay 120 'Filina'
+    xdo type --delay 120 'Wilhelma'
+    xdo key Tab
+    sleep 0.3
+    window_picture "Переименование" "$work/dialog.png"
+    local grown_nominative grown_accusative
+    grown_nominative=$(($(ink_width "$work/dialog.png" 11 27 171 15) - old_nominative))
+    grown_accusative=$(($(ink_width "$work/dialog.png" 11 75 171 15) - old_accusative))
+    [ $grown_accusative -ge 12 ] && [ $grown_nominative -ge 12 ] ||
+        fail "the typed names are not wider than the old ones ($grown_nominative, $grown_accusative)"
     xdo key Return
     wait_mapped "Переименование" no 5
-    wait_trace '^[0-9]+ call Speak "(Я тоже хочу тебя переименовать!|А почему Filin\?)" -> #' 5
-    grep -q '^"Имя-в-именительном"="Filin"$' "$settings" || fail "the new name was not kept"
-    grep -q '^"Имя-в-винительном"="Filina"$' "$settings" || fail "the new name was not kept"
+    wait_trace '^[0-9]+ call Speak "(Я тоже хочу тебя переименовать!|А почему Wilhelm\?)" -> #' 5
+    grep -q '^"Имя-в-именительном"="Wilhelm"$' "$settings" || fail "the new name was not kept"
+    grep -q '^"Имя-в-винительном"="Wilhelma"$' "$settings" || fail "the new name was not kept"
+
+    sleep 0.8 # the settings window is bright again
+    settings_inks
+    tray_ink
+    # The window's fonts are not the dialog's: the growths agree within a font's difference.
+    local low_n=$((grown_nominative * 6 / 10)) high_n=$((grown_nominative * 14 / 10))
+    local low_a=$((grown_accusative * 6 / 10)) high_a=$((grown_accusative * 14 / 10))
+    within $((chooser_ink - chooser_before)) $low_n $high_n "the chooser"
+    within $((rename_ink - rename_before)) $low_a $high_a "the rename button"
+    within $((dismiss_ink - dismiss_before)) $low_a $high_a "the dismiss button"
+    within $((tray_ink - tray_before)) $low_a $high_a "the tray menu's last item"
     quit_from_tray
 }
 
@@ -523,7 +735,8 @@ journey_vanished_character() {
     close_message "$box"
     trace_order 'state switching$' 'call Unload "Owl"$' 'call Load ".*/Owl\.acs" -> #' \
         'state running$'
-    run_trace | grep -q 'call Load ".*Otacon' && fail "the vanished file was loaded"
+    run_trace | sed -n '/ state switching$/,$p' | grep -Eq 'call Load ".*Otacon\.acs" -> #' &&
+        fail "the vanished file was loaded"
     owl_on_screen "$owl_x" "$owl_y"
     sleep 0.5
     choose_character Up Up

@@ -48,32 +48,14 @@ start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
 
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-run() { # exec: the process we signal is the program itself
-    exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" XDG_CONFIG_HOME="$work/config" \
-        XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 "$program" </dev/null
-}
+copy_program_folder "$program" "$work/app"
+environment=(XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime")
+settings="$work/config/velmora/settings.reg"
 mapped() { # is a window with this exact name shown?
     xwininfo -display "$display" -root -tree 2>/dev/null | grep -F "\"$1\"" | while read -r id _; do
         xwininfo -display "$display" -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && echo yes
     done | grep -q yes
 }
-
-(run) >"$work/program.log" 2>&1 &
-velmora=$!
-
-# The settings window shows first, then hides to the tray on the first tick.
-shown=no
-for _ in $(seq 50); do
-    mapped "Velmora 2.0" && { shown=yes; break; }
-    sleep 0.1
-done
-[ "$shown" = yes ] || fail "the settings window did not show"
-hidden=no
-for _ in $(seq 50); do
-    mapped "Velmora 2.0" || { hidden=yes; break; }
-    sleep 0.1
-done
-[ "$hidden" = yes ] || fail "the settings window did not hide to the tray"
 docked() {
     for _ in $(seq 50); do
         tray_icon_docked "Velmora" && return 0
@@ -81,53 +63,58 @@ docked() {
     done
     return 1
 }
-docked || fail "the tray icon is not in the panel"
 
-# The owl in its rest pose where a first run places it.
-"$tool" render "$folder/Owl.acs" RestPose 0 -o "$work/reference.png" || fail "cannot render the owl"
-prepare_reference "$work/reference.png"
-x=$((width - 200))
-y=$((height - 200))
-seen=no
-for _ in $(seq 60); do
-    sleep 0.2
-    differing=$(differing_pixels "$x" "$y")
-    [ "$differing" = "0" ] && { seen=yes; break; }
-done
-[ "$seen" = yes ] || fail "the owl's rest pose did not show at $x,$y ($differing pixels differ)"
+# What happens while the program runs, before its owl is looked at and the session ends.
+while_running() {
+    # The settings window shows first, then hides to the tray on the first tick.
+    local shown=no hidden=no
+    for _ in $(seq 50); do
+        mapped "Velmora 2.0" && { shown=yes; break; }
+        sleep 0.1
+    done
+    [ "$shown" = yes ] || fail "the settings window did not show"
+    for _ in $(seq 50); do
+        mapped "Velmora 2.0" || { hidden=yes; break; }
+        sleep 0.1
+    done
+    [ "$hidden" = yes ] || fail "the settings window did not hide to the tray"
+    docked || fail "the tray icon is not in the panel"
 
-# A second start ends at once and changes nothing.
-settings="$work/config/velmora/settings.reg"
-[ -f "$settings" ] || fail "no settings file after start-up"
-before=$(md5sum "$settings")
-(run) >"$work/second.log" 2>&1 &
-second=$!
-for _ in $(seq 100); do
-    kill -0 "$second" 2>/dev/null || break
-    sleep 0.1
-done
-kill -9 "$second" 2>/dev/null
-wait "$second"
-status=$?
-[ $status -eq 0 ] || fail "the second start did not end at once (status $status)"
-[ "$(md5sum "$settings")" = "$before" ] || fail "the second start changed the settings"
-kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
+    # A second start ends at once and changes nothing.
+    [ -f "$settings" ] || fail "no settings file after start-up"
+    local before first=$velmora
+    before=$(md5sum "$settings")
+    launch_program "${environment[@]}" "$work/app/velmora"
+    local second=$velmora
+    velmora=$first
+    for _ in $(seq 100); do
+        kill -0 "$second" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$second" 2>/dev/null
+    wait "$second"
+    local status=$?
+    [ $status -eq 0 ] || fail "the second start did not end at once (status $status)"
+    [ "$(md5sum "$settings")" = "$before" ] || fail "the second start changed the settings"
+    kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
 
-# The panel restarts: the icon comes back by itself.
-kill "$panel" && wait "$panel" 2>/dev/null
-panel=""
-for _ in $(seq 50); do
-    tray_icon_docked "Velmora" || break
-    sleep 0.1
-done
-tray_icon_docked "Velmora" && fail "the tray icon stayed docked in a panel that ended"
-start_tray_panel || fail "the panel did not start again: $(cat "$work/panel.log")"
-docked || fail "the tray icon did not come back to the restarted panel"
-kill -0 "$velmora" 2>/dev/null || fail "the program ended with the panel"
+    # The panel restarts: the icon comes back by itself.
+    kill "$panel" && wait "$panel" 2>/dev/null
+    panel=""
+    for _ in $(seq 50); do
+        tray_icon_docked "Velmora" || break
+        sleep 0.1
+    done
+    tray_icon_docked "Velmora" && fail "the tray icon stayed docked in a panel that ended"
+    start_tray_panel || fail "the panel did not start again: $(cat "$work/panel.log")"
+    docked || fail "the tray icon did not come back to the restarted panel"
+    kill -0 "$velmora" 2>/dev/null || fail "the program ended with the panel"
+}
 
-# The session ends: the owl leaves and the program ends by itself.
-end_by_sigterm "$velmora"
-velmora=""
+# The owl in its rest pose where a first run places it; then the session ends: the owl leaves
+# and the program ends by itself.
+owl_session "$tool" "$work/app/Owl.acs" $((width - 200)) $((height - 200)) while_running \
+    "${environment[@]}" "$work/app/velmora"
 mapped "Owl" && fail "the owl's window is still shown"
 grep -q '"Текущий-персонаж"="Owl"' "$settings" || fail "the current character was not saved"
 grep -q '"Имя-в-винительном"="Сову"' "$settings" || fail "the names were not saved"

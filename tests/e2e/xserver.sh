@@ -85,3 +85,60 @@ end_by_sigterm() {
     local status=$?
     [ $status -eq 0 ] || fail "the program ended with status $status"
 }
+
+# copy_program_folder PROGRAM FOLDER: a program folder of our own in FOLDER: the built program
+# and what it reads beside itself (the bundled owl, its description, the help page).
+copy_program_folder() {
+    local from
+    from=$(dirname "$1")
+    mkdir -p "$2"
+    cp "$1" "$from/Owl.acs" "$from/Owl.txt" "$from/Help.htm" "$2/" ||
+        fail "cannot copy the program folder"
+}
+
+# launch_program [--clean] [VAR=VALUE...] COMMAND: starts COMMAND on $display in the background,
+# from the root folder, its output appended to $work/program.log; sets $velmora to the
+# program's own process, so that signals reach it. The session's Wayland and Qt platform
+# settings are left out; with --clean nothing of this environment is passed but a PATH.
+launch_program() {
+    local environment=(-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY)
+    if [ "${1:-}" = --clean ]; then
+        environment=(-i PATH=/usr/bin:/bin)
+        shift
+    fi
+    (cd / && exec env "${environment[@]}" DISPLAY="$display" LANG=C.UTF-8 "$@" </dev/null) \
+        >>"$work/program.log" 2>&1 &
+    velmora=$!
+}
+
+# wait_for_owl TOOL CHARACTER X Y: waits up to 12 s until CHARACTER's rest pose (rendered by
+# TOOL) shows pixel-exact with its top left at X,Y. Fails otherwise, saying how many pixels
+# differ.
+wait_for_owl() {
+    if [ "${owl_reference:-}" != "$2" ]; then
+        "$1" render "$2" RestPose 0 -o "$work/reference.png" || fail "cannot render $2"
+        prepare_reference "$work/reference.png"
+        owl_reference=$2
+    fi
+    local differing=""
+    for _ in $(seq 60); do
+        differing=$(differing_pixels "$3" "$4")
+        [ "$differing" = "0" ] && return 0
+        sleep 0.2
+    done
+    fail "the rest pose is not at $3,$4 ($differing pixels differ)"
+}
+
+# owl_session TOOL CHARACTER X Y STEPS [--clean] [VAR=VALUE...] COMMAND: a run of the program
+# as a user meets it: starts COMMAND (launch_program), runs the caller's function STEPS (":"
+# for none), waits until the rest pose of CHARACTER (rendered by TOOL) shows at X,Y, and ends
+# the program as the session's end does (end_by_sigterm). Fails when any of it does not happen.
+owl_session() {
+    local renderer=$1 character=$2 at_x=$3 at_y=$4 steps=$5
+    shift 5
+    launch_program "$@"
+    "$steps"
+    wait_for_owl "$renderer" "$character" "$at_x" "$at_y"
+    end_by_sigterm "$velmora"
+    velmora=""
+}

@@ -100,35 +100,8 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 . "$(dirname "$0")/../e2e/xserver.sh"
 start_xvfb ${width}x${height}
 mkdir -p "$work/home"
-(
-    cd /
-    exec env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$display" LANG=C.UTF-8 \
-        ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$command" </dev/null
-) >"$work/program.log" 2>&1 &
-velmora=$!
-
-"$tool" render "$folder/Owl.acs" RestPose 0 -o "$work/reference.png" || fail "cannot render the owl"
-prepare_reference "$work/reference.png"
-x=$((width - 200))
-y=$((height - 200))
-seen=no
-for _ in $(seq 60); do
-    sleep 0.2
-    differing=$(differing_pixels "$x" "$y")
-    [ "$differing" = "0" ] && { seen=yes; break; }
-done
-[ "$seen" = yes ] || fail "the installed copy did not show the owl at $x,$y ($differing pixels differ)"
-
-kill -TERM "$velmora"
-for _ in $(seq 150); do
-    kill -0 "$velmora" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$velmora" 2>/dev/null && fail "the installed copy did not end after SIGTERM"
-wait "$velmora"
-status=$?
-velmora=""
-[ $status -eq 0 ] || fail "the installed copy ended with status $status"
+owl_session "$tool" "$folder/Owl.acs" $((width - 200)) $((height - 200)) : \
+    --clean HOME="$work/home" ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$command"
 grep -q '"Текущий-персонаж"="Owl"' "$work/home/.config/velmora/settings.reg" 2>/dev/null ||
     fail "the installed copy did not save its settings in the user's home"
 echo "PASS: installed layout, desktop entry, icons, metainfo, and the installed copy on screen"
