@@ -165,8 +165,8 @@ click_owl() { # BUTTON
 # --- journeys --------------------------------------------------------------------------------
 
 # First start: the settings window shows and goes to the tray within a second, and the owl
-# stands 200 pixels from the right and bottom edges in its composed rest pose. A second start
-# ends at once and changes nothing.
+# stands 200 pixels from the right and bottom edges in its composed rest pose, shown once. A
+# second start ends at once and changes nothing.
 journey_first_start() {
     start_program
     wait_mapped "Velmora 2.0" yes 5
@@ -177,6 +177,9 @@ journey_first_start() {
         fail "the settings window stayed longer than a second"
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
+    # The trace says when the owl's window has painted itself, once.
+    trace_order 'call Show "fast" -> #' 'event Shown$'
+    [ "$(run_trace | grep -c ' event Shown$')" -eq 1 ] || fail "the owl was shown more than once"
     [ "$(panel_width)" -ge 16 ] || fail "no tray icon in the panel"
 
     local before first
