@@ -3,14 +3,22 @@ BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKEFLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX    ?= /usr/local
+# The sanitizer build: its own folder and compiler (clang's sanitizers include LeakSanitizer).
+SANITIZE_BUILD ?= build-asan
+SANITIZE_CXX   ?= clang++-14
 
 # No "Entering directory" line for every folder the build passes through.
 MAKEFLAGS += --no-print-directory
 # New build folders use Ninja: a build with nothing to do returns at once. A folder configured
 # before keeps its generator.
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
+# A sanitizer folder configured before with another compiler starts afresh: on a change of
+# compiler CMake would drop its cache and with it the options given on the same command line.
+sanitize_configure = $(if $(shell grep -sq '^CMAKE_CXX_COMPILER:.*=.*$(SANITIZE_CXX)$$' \
+	$(1)/CMakeCache.txt && echo same),,--fresh -G Ninja)
 
-.PHONY: all deps configure program build run test install package bench fuzz sanitize character clean
+.PHONY: all deps configure program build run test format check-format install package bench fuzz \
+	sanitize character clean
 
 all: build
 
@@ -34,9 +42,17 @@ build: deps configure
 run: program
 	./$(BUILD)/velmora
 
-# Builds and runs every test; CTest prints the summary.
+# Builds and runs every test; CTest prints the summary. Then checks the layout of the code.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@bash scripts/check-format.sh
+
+# Lays out every tracked C++ file with clang-format-14 (the check in `make test` wants it so).
+format: deps
+	@bash scripts/check-format.sh --fix
+
+check-format: deps
+	@bash scripts/check-format.sh
 
 # Installs under PREFIX (the tree works from any prefix; DESTDIR stages it elsewhere).
 install: program
@@ -58,17 +74,22 @@ bench: deps
 fuzz: deps
 	bash scripts/fuzz.sh
 
-# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer. The end-to-end runs
-# of the real program (timed against a real X server) stay with `make test`: slowed down by
-# the sanitizers they would measure the machine's load rather than the program.
+# The unit tests built by clang, warnings as errors, under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (the tests' environment turns leak detection on, with
+# tools/sanitizers/lsan.supp). The end-to-end runs of the real program (timed against a real
+# X server) stay with `make test`: slowed down by the sanitizers they would measure the
+# machine's load rather than the program.
 sanitize: deps
-	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
-	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -LE 'e2e|install'
+	cmake -S . -B $(SANITIZE_BUILD) $(call sanitize_configure,$(SANITIZE_BUILD)) \
+		-DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+		-DVELMORA_WERROR=ON
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
+		-LE 'e2e|install'
 
 # Draws the bundled character again and writes it into resources/characters/.
 character: build
 	./$(BUILD)/make-owl resources/characters && ./$(BUILD)/make-owl --pictures resources/pictures
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-fuzz build-package
+	rm -rf $(BUILD) build-bench $(SANITIZE_BUILD) build-fuzz build-package

@@ -24,7 +24,11 @@ packages=(
   desktop-file-utils appstream file
   # benchmarks and fuzzing
   libbenchmark-dev zlib1g-dev
+  libxcb-damage0-dev # the start-up benchmark sees a window's first picture arrive
   clang libclang-rt-14-dev # libFuzzer
+  # the sanitizer build's compiler, the code's layout and its static checks, pinned to one
+  # version so that neither the warnings nor the layout change with the machine
+  clang-14 clang-format-14 clang-tidy-14
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
