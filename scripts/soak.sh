@@ -10,15 +10,19 @@
 # CHARACTERS is a folder of .acs files to switch between (default: $VELMORA_SHARED_CHARACTERS);
 # each is copied with a description file of a few of its animations into a program folder of
 # the run's own, beside the bundled owl. PATH defaults to build/velmora and build/velmora-acs.
-# DIR (default: a new temporary folder) receives the memory samples, the trace and the program's
-# output. SOAK_SECONDS (default 600) is the length of the run, SOAK_GROWTH_KB (default 2048)
-# the growth allowed over its last third.
+# DIR (default: a new temporary folder) receives the memory samples (rss.txt), what the run did
+# (actions.txt), the trace and the program's output. SOAK_SECONDS (default 600) is the length
+# of the run, SOAK_GROWTH_KB (default 2048) the growth allowed over its last third.
 #
-# A program built with -DVELMORA_SANITIZE=ON runs under LeakSanitizer: leaks found when it ends
-# fail the run (tools/sanitizers/lsan.supp leaves out the system libraries' own), and so does
-# any AddressSanitizer or UndefinedBehaviorSanitizer report. Its memory only grows in
-# AddressSanitizer's quarantine, which holds freed blocks back: the growth is measured and
-# reported but does not fail such a run; LeakSanitizer judges its memory instead.
+# A program built with -DVELMORA_SANITIZE=ON runs under LeakSanitizer, for instance
+#   CXX=clang++-14 cmake -S . -B build-soak-asan -G Ninja -DVELMORA_SANITIZE=ON \
+#       -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build-soak-asan --target velmora
+#   scripts/soak.sh --program build-soak-asan/velmora --tool build/velmora-acs
+# Leaks found when it ends fail the run (tools/sanitizers/lsan.supp leaves out the system
+# libraries' own), and so does any AddressSanitizer or UndefinedBehaviorSanitizer report. Its
+# resident memory then also holds AddressSanitizer's quarantine of freed blocks and its shadow
+# memory, which grow for reasons of their own: the growth is measured and reported but does not
+# fail such a run; LeakSanitizer judges the program's memory instead.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +36,7 @@ while [ $# -gt 0 ]; do
     --program) program=$2; shift 2 ;;
     --tool) tool=$2; shift 2 ;;
     --output) output=$2; shift 2 ;;
-    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^set -u/p' "$0" | grep -v '^set -u' | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) characters=$1; shift ;;
     esac
 done
@@ -279,7 +283,7 @@ echo "commands $commands (unanswered $unanswered; clicks without a menu $misses)
 echo "resident memory (s kB):"
 sed 's/^/  /' "$output/rss.txt"
 problems=0
-# LeakSanitizer makes a program with leaks end with status 23; its report follows below.
+# Under the sanitizers a program with leaks ends with a status of its own; the report follows.
 [ "$status" -eq 0 ] || { echo "the program ended with status $status"; problems=1; }
 [ "$unanswered" -eq 0 ] || { echo "commands went unanswered"; problems=1; }
 [ "$commands" -gt 0 ] || { echo "no command was chosen"; problems=1; }
