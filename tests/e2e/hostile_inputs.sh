@@ -446,12 +446,12 @@ row_unreadable_description() {
     settings_kept
 }
 
-# Names with "/", "\\", both placeholders and 10,000 letters: kept as they are, substituted once
-# (a placeholder inside a name stays as it is), and no window grows wider than the screen.
+# Names with "/", "\\", both placeholders and 10,000 letters: kept as they are, put into the
+# greeting in two steps ("%ИМЯ-И%", then "%ИМЯ-В%" in that result) with nothing expanded again,
+# and no window grows wider than the screen.
 hostile_names_shown() {
-    local nominative
-    nominative=$(fixture HOSTILE_NOMINATIVE)
-    owl_came "Здравствуй, $nominative!"
+    owl_came "$(fixture "substituted('Здравствуй, %ИМЯ-И%!', HOSTILE_NOMINATIVE, \
+HOSTILE_ACCUSATIVE)")"
     placed_at "$1" "$2"
     # The settings window, the character's menu and the tray's menu.
     show_settings_window

@@ -40,6 +40,12 @@ HOSTILE_NOMINATIVE = "a/b\\c %ИМЯ-В% %ИМЯ-И% " + LONG_TAIL
 HOSTILE_ACCUSATIVE = "..\\..\\d/e %ИМЯ-И% " + LONG_TAIL
 
 
+def substituted(text, nominative, accusative):
+    """The names put into a text as the program does: "%ИМЯ-И%" first, then "%ИМЯ-В%" in that
+    result, each once, so a placeholder inside a name is taken up by the later step only."""
+    return text.replace("%ИМЯ-И%", nominative).replace("%ИМЯ-В%", accusative)
+
+
 def settings_quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
