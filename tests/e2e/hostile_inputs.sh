@@ -283,7 +283,7 @@ widest_window() {
 
 # fixture EXPRESSION: a value of the fixture generator (make_fixtures.py), printed.
 fixture() {
-    "$python" -c 'import sys; sys.path.insert(0, sys.argv[1]); import make_fixtures as m
+    "$python" -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import make_fixtures as m
 print(eval(sys.argv[2], vars(m)), end="")' "$here/hostile" "$1"
 }
 
