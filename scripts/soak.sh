@@ -124,11 +124,16 @@ for acs in "$characters"/*.acs; do
     } >"$app/$base.txt"
 done
 
+# The file name of the character loaded last.
+current_file() {
+    run_trace | sed -n 's/.* call Load ".*\/\(.*\)" -> #.*/\1/p' | tail -n 1
+}
+
 # The number of commands in the current character's menu, from its description file.
 menu_commands() {
-    local loaded file
-    loaded=$(run_trace | grep -E 'call Load "' | tail -n 1 | sed 's/.*call Load "\(.*\)" -> .*/\1/')
-    file="${loaded%.*}.txt"
+    local file
+    file="$app/$(current_file)"
+    file="${file%.*}.txt"
     [ -f "$file" ] || file="$app/Owl.txt"
     tail -n +3 "$file" | grep -c '|'
 }
@@ -186,16 +191,17 @@ random_command() {
 }
 
 switches=0
-# Shows the settings window from the tray, chooses another character in its list (the program
-# lists them in the order it first loaded them to read their names) and waits for it.
+failed_switches=0
+# Shows the settings window from the tray, chooses another character in its list (ordered by
+# file name, ignoring case) and waits for it.
 switch_character() {
-    local before count current target keys=() loads
+    local before files count current target keys=()
     mapped "Velmora 2.0" || { click_tray 1; wait_mapped "Velmora 2.0" yes 5; sleep 0.5; }
     before=$(run_trace | grep -c 'state running$')
-    count=$(find "$app" -maxdepth 1 -name '*.acs' | wc -l)
-    loads=$(run_trace | sed -n 's/.* call Load "\(.*\)" -> #.*/\1/p')
-    current=$(echo "$loads" | head -n "$count" | grep -nxF "$(echo "$loads" | tail -n 1)" |
-        cut -d: -f1)
+    files=$(find "$app" -maxdepth 1 -iname '*.acs' -printf '%f\n' | LC_ALL=C sort -f)
+    count=$(echo "$files" | wc -l)
+    current=$(echo "$files" | grep -nxF "$(current_file)" | cut -d: -f1)
+    [ -n "$current" ] || fail "the current character is not known"
     target=$((RANDOM % (count - 1) + 1))
     [ "$target" -ge "$current" ] && target=$((target + 1))
     if [ "$target" -gt "$current" ]; then
@@ -211,9 +217,9 @@ switch_character() {
     done
     if [ "$(run_trace | grep -c 'state running$')" -gt "$before" ]; then
         switches=$((switches + 1))
-        act "switched from $current to $target: $(run_trace |
-            sed -n 's/.* call Load ".*\/\(.*\)" -> #.*/\1/p' | tail -n 1)"
+        act "switched from $current to $target: $(current_file)"
     else
+        failed_switches=$((failed_switches + 1))
         act "no switch from $current to $target"
     fi
     sleep 0.5
@@ -279,7 +285,7 @@ wait_end 60
 keep_files
 
 echo "commands $commands (unanswered $unanswered; clicks without a menu $misses)," \
-    "switches $switches, renames $renames"
+    "switches $switches (not done $failed_switches), renames $renames"
 echo "resident memory (s kB):"
 sed 's/^/  /' "$output/rss.txt"
 problems=0
