@@ -5,7 +5,10 @@
 #include "agent/VoiceDriver.h"
 
 #include <QFileInfo>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace agent {
@@ -228,11 +231,17 @@ RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
         throw AgentError(
             QStringLiteral("Персонаж с идентификатором «%1» уже загружен").arg(characterId));
     std::optional<acs::CharacterFile> file;
+    const std::filesystem::path path = QFileInfo(loadKey).filesystemFilePath();
     try {
-        file.emplace(acs::CharacterFile::open(QFileInfo(loadKey).filesystemFilePath()));
+        file.emplace(acs::CharacterFile::open(path));
     } catch (const std::exception& error) {
+        // The format's messages start with the file's path, which this one names already.
+        std::string_view reason = error.what();
+        if (const std::string prefix = path.string() + ": "; reason.starts_with(prefix))
+            reason.remove_prefix(prefix.size());
         throw AgentError(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: %2")
-                             .arg(loadKey, QString::fromUtf8(error.what())));
+                             .arg(loadKey, QString::fromUtf8(reason.data(), static_cast<qsizetype>(
+                                                                                reason.size()))));
     }
     auto engine =
         std::make_unique<CharacterEngine>(m_agent.engine(), characterId, std::move(*file));

@@ -101,6 +101,9 @@ QString problemText(const QFile& file)
     case QFileDevice::PermissionsError:
         return QStringLiteral("нет доступа");
     case QFileDevice::OpenError:
+        // QFile reports a refused open as OpenError; the file's permissions tell which it was.
+        if (QFileInfo info(file.fileName()); info.exists() && !info.isReadable())
+            return QStringLiteral("нет доступа");
         return QStringLiteral("файл не открывается (%1)").arg(file.errorString());
     default:
         return QStringLiteral("ошибка чтения (%1)").arg(file.errorString());

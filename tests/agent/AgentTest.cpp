@@ -455,8 +455,9 @@ void AgentTest::errors()
     } catch (const AgentError& error) {
         QVERIFY2(error.message().startsWith(messageStart), qPrintable(error.message()));
         if (what == "missing" || what == "corrupt") {
-            QVERIFY(error.message().contains(what == "missing" ? missing : corrupt));
-            QVERIFY(error.message().size() > messageStart.size() + 20); // and the reason
+            const QString path = what == "missing" ? missing : corrupt;
+            QCOMPARE(error.message().count(path), 1); // named once, then the reason
+            QVERIFY(error.message().size() > messageStart.size() + path.size() + 20);
         }
     }
 }

@@ -438,8 +438,7 @@ row_garbage_description() {
 
 row_unreadable_description() {
     start_program
-    expect_message_like "^Не удалось прочитать файл «$(pattern "$app")/Owl\.txt»: \
-(нет доступа|файл не открывается \(Permission denied\))\.$"
+    expect_message "Не удалось прочитать файл «$app/Owl.txt»: нет доступа."
     owl_came 'Рекомендую создать для меня файл "Owl.txt" с описанием команд!'
     close_message_box
     quit_program

@@ -17,6 +17,8 @@ journey=$4
 folder=$(dirname "$program")
 width=1024
 height=768
+display="" # set once the X server runs; fail() may come before
+work=""
 
 skip() {
     echo "SKIP: $*"
