@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark binary found under BUILD_DIR/bench.
+# Runs every benchmark binary found under BUILD_DIR/bench, then bench/figures.sh: whole
+# programs against their references on a private X server, the table of bench/README.md
+# (FIGURES=0 leaves it out; RUNS and CPU_RUNS set its rounds).
 #   scripts/run-benchmarks.sh BUILD_DIR [extra Google Benchmark flags]
 set -euo pipefail
 
@@ -22,4 +24,11 @@ for binary in "${binaries[@]}"; do
     echo "== $(basename "$binary")"
     "$binary" "$@" || status=1
 done
+if [ "${FIGURES:-1}" != 0 ]; then
+    echo "== figures"
+    figures=0
+    bash "$root/bench/figures.sh" "$build" || figures=$?
+    # 77: something the figures need is missing here; the benchmarks above still count.
+    [ $figures -eq 0 ] || [ $figures -eq 77 ] || status=1
+fi
 exit $status
