@@ -79,7 +79,7 @@ QString readCharacterName(agent::Agent& agent, const QString& path)
 {
     agent.SetConnected(true);
     agent.Characters().Load(core::CharacterId, path);
-    const QString name = agent.Characters().Character(core::CharacterId)->Name();
+    QString name = agent.Characters().Character(core::CharacterId)->Name();
     agent.Characters().Unload(core::CharacterId);
     return name;
 }

@@ -50,7 +50,7 @@ FileContent readFile(const QString& path)
 QString userConfigHome()
 {
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || QDir::isRelativePath(configHome))
         return QDir::homePath() + QStringLiteral("/.config");
     return configHome;
