@@ -23,8 +23,8 @@ bool AudioSinkOutput::play(const voice::SynthesizedSpeech& speech, std::function
     format.setSampleFormat(QAudioFormat::Int16);
     if (device.isNull() || !device.isFormatSupported(format) || speech.samples.empty())
         return false;
-    m_buffer.setData(reinterpret_cast<const char*>(speech.samples.data()),
-                     qsizetype(speech.samples.size() * sizeof(int16_t)));
+    m_buffer.setData(QByteArray(reinterpret_cast<const char*>(speech.samples.data()),
+                                qsizetype(speech.samples.size() * sizeof(int16_t))));
     m_buffer.open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, format);
     QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),

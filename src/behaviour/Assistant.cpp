@@ -394,7 +394,7 @@ void Assistant::beginClosing()
     m_window.fadeOut([this] { depart([this] { finish(); }); });
 }
 
-void Assistant::depart(std::function<void()> then)
+void Assistant::depart(const std::function<void()>& then)
 {
     m_scripts.cancel();
     if (!m_character.loaded()) {

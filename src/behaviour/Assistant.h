@@ -126,7 +126,7 @@ private:
     void afterSwitchDeparture();
     void afterSwitchFadeIn();
     void beginClosing();
-    void depart(std::function<void()> then);
+    void depart(const std::function<void()>& then);
     void finish();
 
     agent::Agent& m_agent;

@@ -11,7 +11,7 @@
 namespace characters {
 
 // Larger description files are refused, so a huge file cannot exhaust memory.
-constexpr qint64 MaxDescriptionBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxDescriptionBytes = qint64{16} * 1024 * 1024;
 
 // The part of `s` before its first "|"; all of `s` when it has none.
 QString Head(const QString& s);

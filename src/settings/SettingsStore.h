@@ -20,7 +20,7 @@ namespace settings {
 class SettingsDocument;
 
 // A larger settings file is read as empty and never overwritten.
-constexpr qint64 MaxSettingsFileBytes = 4 * 1024 * 1024;
+constexpr qint64 MaxSettingsFileBytes = qint64{4} * 1024 * 1024;
 
 // The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config.
 QString userConfigHome();
