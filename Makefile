@@ -6,6 +6,8 @@ PREFIX    ?= /usr/local
 # The sanitizer build: its own folder and compiler (clang's sanitizers include LeakSanitizer).
 SANITIZE_BUILD ?= build-asan
 SANITIZE_CXX   ?= clang++-14
+# The folder whose compile_commands.json `make tidy` uses (configured by it when missing).
+TIDY_BUILD     ?= build-tidy
 
 # No "Entering directory" line for every folder the build passes through.
 MAKEFLAGS += --no-print-directory
@@ -17,8 +19,8 @@ generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 sanitize_configure = $(if $(shell grep -sq '^CMAKE_CXX_COMPILER:.*=.*$(SANITIZE_CXX)$$' \
 	$(1)/CMakeCache.txt && echo same),,--fresh -G Ninja)
 
-.PHONY: all deps configure program build run test format check-format install package bench fuzz \
-	sanitize character clean
+.PHONY: all deps configure program build run test format check-format tidy install package bench \
+	fuzz sanitize character clean
 
 all: build
 
@@ -53,6 +55,10 @@ format: deps
 
 check-format: deps
 	@bash scripts/check-format.sh
+
+# clang-tidy-14 with the checks in .clang-tidy over the program's code; any finding fails.
+tidy: deps
+	@bash scripts/tidy.sh $(TIDY_BUILD)
 
 # Installs under PREFIX (the tree works from any prefix; DESTDIR stages it elsewhere).
 install: program
@@ -92,4 +98,4 @@ character: build
 	./$(BUILD)/make-owl resources/characters && ./$(BUILD)/make-owl --pictures resources/pictures
 
 clean:
-	rm -rf $(BUILD) build-bench $(SANITIZE_BUILD) build-fuzz build-package
+	rm -rf $(BUILD) build-bench $(SANITIZE_BUILD) $(TIDY_BUILD) build-fuzz build-package
