@@ -73,20 +73,9 @@ for p in Xvfb xdpyinfo xwininfo xdotool import trayer; do
     command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
 done
 
-work=$(mktemp -d)
-server=""
-velmora=""
-helpers=()
-display=""
-cleanup() {
-    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
-    for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$repo/tests/e2e/xserver.sh"
+begin_session
+
 . "$repo/tests/e2e/journey_steps.sh"
 
 sanitized=no

@@ -207,16 +207,7 @@ close_message_box() {
 
 # owl_at X Y: the owl's rest pose is on screen, pixel-exact, with its top left at X,Y.
 owl_at() {
-    "$tool" render "$folder/Owl.acs" RestPose 0 -o "$work/reference.png" ||
-        fail "cannot render the owl"
-    prepare_reference "$work/reference.png"
-    local differing=""
-    for _ in $(seq 50); do
-        differing=$(differing_pixels "$1" "$2")
-        [ "$differing" = "0" ] && return 0
-        sleep 0.2
-    done
-    fail "the owl's rest pose is not at $1,$2 ($differing pixels differ)"
+    wait_for_owl "$tool" "$folder/Owl.acs" "$1" "$2"
 }
 
 # The owl came and is at rest: started, loaded from the program folder, and speaking TEXT

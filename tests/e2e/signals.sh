@@ -52,20 +52,9 @@ for p in Xvfb xdpyinfo xwininfo xdotool import convert compare; do
 done
 [ -f "$folder/Owl.acs" ] || fail "the bundled character is not next to the program"
 
-work=$(mktemp -d)
-server=""
-velmora=""
-helpers=()
-display=""
-cleanup() {
-    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
-    for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/xserver.sh"
+begin_session
+
 . "$(dirname "$0")/journey_steps.sh"
 
 start_xvfb ${width}x${height}

@@ -1,6 +1,23 @@
 # Shared by the end-to-end tests (sourced): a private X server, and comparing an area of the
 # screen with a composed frame. The caller defines skip() and keeps its files in $work.
 
+# begin_session: a temporary $work folder and nothing started yet; on exit the program, the
+# helpers (panel, window manager) and the X server are stopped and $work is removed.
+begin_session() {
+    work=$(mktemp -d)
+    server=""
+    velmora=""
+    helpers=()
+    display=""
+    trap end_session EXIT
+}
+end_session() {
+    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
+    for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+
 # start_xvfb WIDTHxHEIGHT: starts Xvfb on a display number it finds free itself (no race with
 # other servers starting at the same time); sets $display and $server. Skips the test when no
 # server can be had.
