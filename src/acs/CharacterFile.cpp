@@ -3,6 +3,7 @@
 #include "acs/BlockReader.h"
 #include "acs/ByteSource.h"
 #include "acs/Compression.h"
+#include "acs/Layout.h"
 #include "acs/Region.h"
 
 #include <algorithm>
@@ -10,26 +11,17 @@
 namespace acs {
 namespace {
 
-constexpr uint32_t Signature = 0xABCDABC3;
-constexpr uint32_t HeaderSize = 36;
-constexpr uint32_t MaxPaletteEntries = 256;
+using namespace layout;
+
 constexpr uint8_t ImageKindNone = 0;
 constexpr uint8_t ImageKindPixels = 1;
 constexpr uint8_t MaxTransition = 2;
-// Gaps up to this size between the tables are read along with them.
-constexpr uint64_t AdjacentSlack = 4096;
 
 // Smallest encodings, for checking counts against the bytes left.
-constexpr size_t MinStringBytes = 4;
-constexpr size_t ListEntryBytes = 12;      // LOCATOR + u32
-constexpr size_t AnimationEntryBytes = 12; // empty STRING + LOCATOR
-constexpr size_t StateBytes = 6;           // empty STRING + u16
-constexpr size_t LocalizedBytes = 14;      // u16 + three empty STRINGs
 constexpr size_t FrameBytes = 10;
 constexpr size_t FrameImageBytes = 8;
 constexpr size_t BranchBytes = 4;
 constexpr size_t OverlayBytes = 14;
-constexpr size_t RgbQuadBytes = 4;
 
 std::string hex(uint64_t value)
 {

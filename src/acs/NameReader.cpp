@@ -1,6 +1,7 @@
 #include "acs/NameReader.h"
 
 #include "acs/CharacterFile.h"
+#include "acs/Layout.h"
 #include "acs/Types.h"
 
 #include <algorithm>
@@ -13,17 +14,9 @@
 namespace acs {
 namespace {
 
-// The layout and the bounds as CharacterFile reads them.
-constexpr uint32_t Signature = 0xABCDABC3;
-constexpr uint32_t HeaderSize = 36;
-constexpr uint32_t MaxPaletteEntries = 256;
-constexpr uint64_t AdjacentSlack = 4096;
-constexpr size_t MinStringBytes = 4;
-constexpr size_t ListEntryBytes = 12;
-constexpr size_t AnimationEntryBytes = 12;
-constexpr size_t StateBytes = 6;
-constexpr size_t LocalizedBytes = 14;
-constexpr size_t RgbQuadBytes = 4;
+using namespace layout;
+
+// Sizes only this reader needs, to step over what it does not keep.
 constexpr size_t GuidBytes = 16;
 constexpr size_t ColorRefBytes = 4;
 

@@ -4,6 +4,7 @@
 #include "acs/CharacterFile.h"
 #include "acs/Compression.h"
 #include "acs/Error.h"
+#include "acs/Layout.h"
 #include "acs/ReadLimits.h"
 #include "acs/Region.h"
 
@@ -14,8 +15,7 @@
 namespace acs {
 namespace {
 
-constexpr uint32_t Signature = 0xABCDABC3;
-constexpr uint32_t HeaderSize = 36;
+using namespace layout;
 
 [[noreturn]] void refuse(const std::string& what)
 {
