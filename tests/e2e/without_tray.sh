@@ -16,6 +16,13 @@ skip() {
 }
 fail() {
     echo "FAIL: $*"
+    if [ -n "$velmora" ] && ! kill -0 "$velmora" 2>/dev/null; then
+        wait "$velmora"
+        echo "the program had ended, status $?"
+        velmora=""
+    fi
+    [ -n "$display" ] && { echo "windows:"; describe_windows; }
+    [ -s "$work/wm.log" ] && { echo "window manager:"; cat "$work/wm.log"; }
     [ -f "$work/program.log" ] && cat "$work/program.log"
     exit 1
 }
@@ -24,36 +31,28 @@ for p in Xvfb xdpyinfo xwininfo xprop xdotool openbox trayer; do
     command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
 done
 
-work=$(mktemp -d)
-server=""
+. "$(dirname "$0")/xserver.sh"
+begin_session
 wm=""
 panel=""
-velmora=""
-cleanup() {
-    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
+stop_helpers() {
     [ -n "$panel" ] && kill "$panel" 2>/dev/null && wait "$panel" 2>/dev/null
     [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
+    end_session
 }
-trap cleanup EXIT
+trap stop_helpers EXIT
 
 # A Wayland session without XWayland: a clear message and an end, no attempt at a display.
 env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=velmora-test-none \
-    XDG_RUNTIME_DIR="$work" "$program" </dev/null >"$work/wayland.log" 2>&1
+    XDG_RUNTIME_DIR="$work" timeout 30 "$program" </dev/null >"$work/wayland.log" 2>&1
 status=$?
+[ $status -ne 124 ] || fail "without an X display the program did not end within 30 s"
 [ $status -ne 0 ] || fail "without an X display the program ended with status 0"
 grep -q "XWayland" "$work/wayland.log" || fail "no word of XWayland: $(cat "$work/wayland.log")"
 
-. "$(dirname "$0")/xserver.sh"
 start_xvfb 1024x768
 export DISPLAY="$display" # for xdotool
-openbox --sm-disable >"$work/wm.log" 2>&1 </dev/null &
-wm=$!
-for _ in $(seq 50); do
-    xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
+start_window_manager || fail "the window manager did not start"
 
 # A greeting, so that the owl speaks: without a sound server it does so silently.
 mkdir -p "$work/config/velmora" "$work/runtime"
@@ -66,20 +65,25 @@ run() {
 (run) >"$work/program.log" 2>&1 &
 velmora=$!
 
+# The settings window shows and the window manager takes it (it may be minimised at once on
+# a slow machine).
 window=""
-for _ in $(seq 100); do
+state=""
+for _ in $(seq 200); do
     window=$(xwininfo -display "$display" -root -tree 2>/dev/null |
              grep -F '"Velmora 2.0": ("velmora"' | awk '{ print $1 }' | head -n 1)
-    [ -n "$window" ] && [ "$(wm_state "$window")" = Normal ] && break
+    [ -n "$window" ] && state=$(wm_state "$window")
+    case "$state" in Normal | Iconic) break ;; esac
     sleep 0.1
 done
 [ -n "$window" ] || fail "the settings window did not show"
+[ -n "$state" ] || fail "the window manager did not take the settings window"
 
-# expect_state STATE WHAT: within 3 s the window reaches STATE, and is never withdrawn on
+# expect_state STATE WHAT: within 10 s the window reaches STATE, and is never withdrawn on
 # the way; it stays so for another half second.
 expect_state() {
     local state reached=no
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         state=$(wm_state "$window")
         case "$state" in
             # No answer: the window manager may be rewriting the property; a window that was
@@ -124,7 +128,7 @@ done
 [ "$docked" = yes ] || fail "the tray icon did not come to a panel started after the program"
 xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
 hidden=no
-for _ in $(seq 30); do
+for _ in $(seq 100); do
     xwininfo -display "$display" -id "$window" 2>/dev/null | grep -q "IsViewable" ||
         { hidden=yes; break; }
     sleep 0.1
@@ -134,7 +138,7 @@ done
 # The panel ends: the window comes back, minimised; the session's end still ends the program.
 kill "$panel" && wait "$panel" 2>/dev/null
 panel=""
-for _ in $(seq 30); do
+for _ in $(seq 100); do
     [ "$(wm_state "$window")" = Withdrawn ] || break
     sleep 0.1
 done

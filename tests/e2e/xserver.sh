@@ -72,6 +72,38 @@ start_tray_panel() {
     return 1
 }
 
+# start_window_manager: starts openbox on $display; sets $wm. Waits until it has taken the
+# screen (its check window exists); one that ends at start is started again. Returns 1, with
+# its log in $work/wm.log, when none comes up within three tries.
+start_window_manager() {
+    local attempt check
+    for attempt in 1 2 3; do
+        DISPLAY="$display" openbox --sm-disable >>"$work/wm.log" 2>&1 </dev/null &
+        wm=$!
+        for _ in $(seq 200); do
+            check=$(xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+                    sed -n 's/.*window id # *//p')
+            [ -n "$check" ] && xwininfo -display "$display" -id "$check" >/dev/null 2>&1 &&
+                return 0
+            kill -0 "$wm" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+    done
+    wm=""
+    return 1
+}
+
+# describe_windows: the program's top-level windows with their WM_STATE, for a failure's
+# report.
+describe_windows() {
+    local id line
+    xwininfo -display "$display" -root -tree 2>/dev/null | grep -F '("velmora"' |
+        while read -r id line; do
+            echo "  $id ${line%%)*}) state '$(wm_state "$id")'"
+        done
+}
+
 # tray_icon_docked NAME: is a window of that exact name embedded in a tray (a window of the
 # program's class that is not a child of the root window, as a docked tray icon is)?
 tray_icon_docked() {
