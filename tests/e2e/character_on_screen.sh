@@ -41,7 +41,7 @@ DISPLAY="$display" QT_QPA_PLATFORM=xcb "$tool" play "$character" --at "$at_x,$at
 player=$!
 
 # The showing animation takes about a second; then the rest pose stays.
-for _ in $(seq 40); do
+for _ in $(seq 120); do
     sleep 0.25
     kill -0 "$player" 2>/dev/null || { cat "$work/play.log"; echo "FAIL: the player ended early"; exit 1; }
     differing=$(differing_pixels "$at_x" "$at_y")

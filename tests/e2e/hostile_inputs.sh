@@ -184,7 +184,7 @@ xdo() { DISPLAY="$display" xdotool "$@"; }
 # window's title, but not its height.
 close_message_box() {
     local box="" geometry w h
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
             h=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
             [ -n "$h" ] && [ "$h" -lt 250 ] && box=$id
@@ -198,7 +198,7 @@ close_message_box() {
     h=${geometry#*x}
     xdo mousemove --sync 1 1
     xdo mousemove --sync --window "$box" $((w - 50)) $((h - 22)) click 1
-    for _ in $(seq 30); do
+    for _ in $(seq 120); do
         xwininfo -display "$display" -id "$box" 2>/dev/null | grep -q IsViewable || return 0
         sleep 0.1
     done
@@ -219,7 +219,7 @@ owl_came() {
     [ $# -eq 0 ] && return 0
     local line
     line="call Speak \"$(quoted "$1")\" -> #"
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         grep -qF -- "$line" "$trace" && return 0
         sleep 0.1
     done
@@ -242,7 +242,7 @@ drag_owl() {
         xdo mousemove --sync $(($1 + 64 + step * $3 / 3)) $(($2 + 80 + step * $4 / 3))
     done
     xdo mouseup 1
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         [ "$(grep -c 'event DragComplete' "$trace")" -gt "$count" ] && return 0
         sleep 0.1
     done
@@ -347,7 +347,7 @@ show_settings_window() {
         xdo mousemove --sync 1 1
         xdo mousemove --sync $((width - 12)) 12 click 1 # a click on the icon shows it
     fi
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && break
         sleep 0.1

@@ -55,9 +55,13 @@ run_trace() { tail -n +"$trace_from" "$trace"; }
 # Waits until start-up has ended.
 wait_started() { wait_trace '^[0-9]+ state started$'; }
 
+# The waits below allow this many times the seconds they name, for a loaded machine: each ends
+# as soon as what it waits for happens, so only a failure takes longer.
+patience=3
+
 # wait_trace REGEX [SECONDS]: waits until a line of this run's trace matches.
 wait_trace() {
-    for _ in $(seq $((${2:-10} * 10))); do
+    for _ in $(seq $((${2:-10} * 10 * patience))); do
         run_trace | grep -Eq -- "$1" && return 0
         sleep 0.1
     done
@@ -66,7 +70,7 @@ wait_trace() {
 
 # wait_count REGEX N [SECONDS]: waits until N lines of this run's trace match.
 wait_count() {
-    for _ in $(seq $((${3:-10} * 10))); do
+    for _ in $(seq $((${3:-10} * 10 * patience))); do
         [ "$(run_trace | grep -Ec -- "$1")" -ge "$2" ] && return 0
         sleep 0.1
     done
@@ -115,7 +119,7 @@ mapped() { # is a window with this exact name shown?
 
 # wait_mapped NAME yes|no [SECONDS]
 wait_mapped() {
-    for _ in $(seq $((${3:-5} * 10))); do
+    for _ in $(seq $((${3:-5} * 10 * patience))); do
         if mapped "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
         sleep 0.1
     done
@@ -131,7 +135,7 @@ xdo() { DISPLAY="$display" xdotool "$@"; }
 # the settings window's title, but not its height.
 message_box() {
     local height
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
             height=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
             [ -n "$height" ] && [ "$height" -lt 250 ] && { echo "$id"; return 0; }
@@ -148,7 +152,7 @@ close_message() {
     h=${size#*x}
     xdo mousemove --sync 1 1
     xdo mousemove --sync --window "$1" $((w - 50)) $((h - 22)) click 1
-    for _ in $(seq 30); do
+    for _ in $(seq 120); do
         xwininfo -display "$display" -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
         sleep 0.1
     done
@@ -233,7 +237,7 @@ open_owl_menu() {
     local before after
     before=$(xdo search --onlyvisible --class velmora | sort)
     click_owl 3
-    for _ in $(seq 30); do
+    for _ in $(seq 120); do
         after=$(xdo search --onlyvisible --class velmora | sort)
         menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
         [ -n "$menu" ] && return 0
@@ -263,7 +267,7 @@ walk_menu() {
     bands=""
     for step in $(seq "$2"); do
         xdo key Down
-        for _ in $(seq 40); do
+        for _ in $(seq 160); do
             band=$(highlighted "$1")
             [ -n "$band" ] && [ "$band" != "$last" ] && break
             sleep 0.05
@@ -567,7 +571,7 @@ journey_settings_persist() {
     xdo type --delay 120 '!'
     click_in_settings 23 176
     local autostart="$work/config/autostart/velmora.desktop"
-    for _ in $(seq 30); do [ -f "$autostart" ] && break; sleep 0.1; done
+    for _ in $(seq 120); do [ -f "$autostart" ] && break; sleep 0.1; done
     [ -f "$autostart" ] || fail "no autostart entry after start at login was switched on"
     quit_from_tray
 
@@ -581,7 +585,7 @@ journey_settings_persist() {
     wait_mapped "Velmora 2.0" yes 5
     sleep 0.5
     click_in_settings 23 176
-    for _ in $(seq 30); do [ -f "$autostart" ] || break; sleep 0.1; done
+    for _ in $(seq 120); do [ -f "$autostart" ] || break; sleep 0.1; done
     [ -f "$autostart" ] && fail "the autostart entry stays after start at login was switched off"
     quit_from_tray
 }
@@ -622,7 +626,7 @@ tray_ink() {
     local before after tray_menu
     before=$(xdo search --onlyvisible --class velmora | sort)
     click_tray 3
-    for _ in $(seq 30); do
+    for _ in $(seq 120); do
         after=$(xdo search --onlyvisible --class velmora | sort)
         tray_menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
         [ -n "$tray_menu" ] && break
@@ -634,7 +638,7 @@ tray_ink() {
         fail "no picture of the tray menu"
     xdo key Up
     local band=""
-    for _ in $(seq 40); do
+    for _ in $(seq 160); do
         band=$(highlighted "$tray_menu")
         [ -n "$band" ] && break
         sleep 0.05
@@ -762,7 +766,7 @@ journey_panel_restart() {
     kill "$panel"
     wait "$panel" 2>/dev/null
     start_panel
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         [ "$(panel_width)" -ge 16 ] && break
         sleep 0.1
     done

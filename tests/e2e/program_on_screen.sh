@@ -57,7 +57,7 @@ mapped() { # is a window with this exact name shown?
     done | grep -q yes
 }
 docked() {
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         tray_icon_docked "Velmora" && return 0
         sleep 0.1
     done
@@ -68,12 +68,12 @@ docked() {
 while_running() {
     # The settings window shows first, then hides to the tray on the first tick.
     local shown=no hidden=no
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         mapped "Velmora 2.0" && { shown=yes; break; }
         sleep 0.1
     done
     [ "$shown" = yes ] || fail "the settings window did not show"
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         mapped "Velmora 2.0" || { hidden=yes; break; }
         sleep 0.1
     done
@@ -101,7 +101,7 @@ while_running() {
     # The panel restarts: the icon comes back by itself.
     kill "$panel" && wait "$panel" 2>/dev/null
     panel=""
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         tray_icon_docked "Velmora" || break
         sleep 0.1
     done

@@ -121,7 +121,7 @@ expect_state Normal "double-clicking the owl"
 # A panel that starts now gets the icon, and the window then hides to it.
 start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
 docked=no
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     tray_icon_docked "Velmora" && { docked=yes; break; }
     sleep 0.1
 done

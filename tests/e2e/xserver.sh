@@ -170,7 +170,7 @@ wait_for_owl() {
         owl_reference=$2
     fi
     local differing=""
-    for _ in $(seq 60); do
+    for _ in $(seq 180); do
         differing=$(differing_pixels "$3" "$4")
         [ "$differing" = "0" ] && return 0
         sleep 0.2
