@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -115,6 +117,36 @@ QStringList listCharacterFiles(const QString& folder)
     return names;
 }
 
+QStringList characterFilesWithForeignNames(const QString& folder)
+{
+    // QDir does not list names that are not UTF-8, so the folder is read here byte for byte.
+    namespace fs = std::filesystem;
+    const auto hasCharacterSuffix = [](std::string_view name) {
+        constexpr std::string_view suffix = ".acs";
+        if (name.size() <= suffix.size())
+            return false;
+        name.remove_prefix(name.size() - suffix.size());
+        return std::equal(name.begin(), name.end(), suffix.begin(), [](char c, char wanted) {
+            return (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == wanted;
+        });
+    };
+    QStringList names;
+    std::error_code error;
+    for (fs::directory_iterator it(QFileInfo(folder).filesystemFilePath(), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().native();
+        if (name.starts_with('.') || !hasCharacterSuffix(name))
+            continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(QByteArrayView(name.data(), qsizetype(name.size())));
+        std::error_code typeError;
+        if (utf8.hasError() && it->is_regular_file(typeError))
+            names.append(decoded);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 QString findDescriptionFile(const QString& folder, const QString& fileBase)
 {
     return FolderFiles(folder).find(fileBase + DescriptionSuffix);
@@ -149,6 +181,10 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
     Catalogue entries;
     const QDir folder(folderPath);
     const FolderFiles files(folderPath);
+    for (const QString& file : characterFilesWithForeignNames(folderPath))
+        problems.append(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: в имени "
+                                       "файла есть байты не в кодировке UTF-8, переименуйте его.")
+                            .arg(folder.filePath(file)));
     for (const QString& file : listCharacterFiles(folderPath)) {
         CatalogueEntry entry;
         entry.fileBase = file.chopped(CharacterSuffix.size());

@@ -45,6 +45,11 @@ QString readCharacterName(agent::Agent& agent, const QString& path);
 // sorted by name ignoring case in the user's locale.
 QStringList listCharacterFiles(const QString& folder);
 
+// The regular, non-hidden files of `folder` ending in ".acs" whose names are not UTF-8 (made
+// with another encoding, as in old archives): the program cannot open them by name. Each name
+// is given with its foreign bytes shown as U+FFFD.
+QStringList characterFilesWithForeignNames(const QString& folder);
+
 // The description file of `fileBase` in `folder`: fileBase + ".txt", the suffix in any letter
 // case; a regular file (or a link to one), never a folder. Empty when there is none.
 QString findDescriptionFile(const QString& folder, const QString& fileBase);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 using characters::Catalogue;
@@ -269,6 +271,27 @@ private slots:
             }
         }
         QVERIFY(f.agent.Characters().ids().isEmpty());
+    }
+
+    // A file whose name is not UTF-8 (Latin-1 "Chéri", as an old archive leaves it) cannot be
+    // opened by name: it is named in a problem, never passed over in silence. Hidden files
+    // and folders with such names are left out as their UTF-8 namesakes are.
+    void foreignFileNamesAreNamed()
+    {
+        Fixture f;
+        QVERIFY(f.addCharacter(QStringLiteral("a.acs"), QStringLiteral("A")));
+        const std::filesystem::path folder = QFileInfo(f.env.programFolder()).filesystemFilePath();
+        std::ofstream(folder / "Ch\xe9ri.ACS") << "any";
+        std::ofstream(folder / ".hidden \xff.acs") << "any";
+        std::filesystem::create_directory(folder / "folder \xff.acs");
+        std::ofstream(folder / "notes \xff.txt") << "any";
+        const characters::CatalogueScan scan = f.scanWithProblems();
+        QCOMPARE(fileBases(scan.entries), QStringList{"a"});
+        QCOMPARE(scan.problems,
+                 QStringList{QStringLiteral("Не удалось загрузить персонажа из файла «%1»: в "
+                                            "имени файла есть байты не в кодировке UTF-8, "
+                                            "переименуйте его.")
+                                 .arg(f.path(QStringLiteral("Ch\uFFFDri.ACS")))});
     }
 
     // The character's own name in the engine's language, as loading the file gives it.

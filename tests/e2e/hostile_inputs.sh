@@ -280,9 +280,10 @@ print(eval(sys.argv[2], vars(m)), end="")' "$here/hostile" "$1"
 
 # --- rows ----------------------------------------------------------------------------------
 
-load_failure() { # FILE: the message for a character file that cannot be loaded, up to its problem
-    pattern "Не удалось загрузить персонажа из файла «$app/$1»: "
-}
+# load_failure_text FILE: the message for a character file that cannot be loaded, up to its
+# problem; load_failure FILE: the same as a pattern.
+load_failure_text() { echo -n "Не удалось загрузить персонажа из файла «$app/$1»: "; }
+load_failure() { pattern "$(load_failure_text "$1")"; }
 
 row_truncated_character() {
     start_program
@@ -379,14 +380,15 @@ switched_to() {
         fail "no switch to a file matching $1"
 }
 
-# A name that is not UTF-8 beside the owl: the owl comes as always, and nothing is said that
-# does not name that file. (Qt's folder listing passes over such a name, so the file is not
-# offered.)
+# A name that is not UTF-8 beside the owl (Latin-1, as an old archive leaves it): the program
+# cannot open it by name and says so, naming it with its foreign bytes shown as U+FFFD; the
+# owl comes as always.
 row_invalid_utf8_name() {
     start_program
+    expect_message "$(load_failure_text "Ch�ri �.acs")в имени файла есть байты не в кодировке UTF-8, переименуйте его."
+    close_message_box
     owl_came "Здравствуй, Сова!"
     placed_at 100 80
-    messages | grep -vF "«$app/Ch" | grep -q . && fail "the program says: $(messages)"
     quit_program
     settings_kept
 }
