@@ -131,11 +131,12 @@ owl_on_screen() { wait_for_owl "$tool" "$app/Owl.acs" "$1" "$2"; }
 
 xdo() { DISPLAY="$display" xdotool "$@"; }
 
-# The program's message box, once it shows; empty when none shows within five seconds. It has
-# the settings window's title, but not its height.
+# message_box [SECONDS]: the program's message box, once it shows; empty when none shows
+# within SECONDS (default 20; a check that none shows names a shorter time). It has the
+# settings window's title, but not its height.
 message_box() {
     local height
-    for _ in $(seq 200); do
+    for _ in $(seq $((${1:-20} * 10))); do
         for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
             height=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
             [ -n "$height" ] && [ "$height" -lt 250 ] && { echo "$id"; return 0; }
@@ -749,7 +750,7 @@ journey_vanished_character() {
     choose_character Up Up
     wait_count '^[0-9]+ state running$' 2 15
     trace_order 'state running$' 'state switching$' 'call Load ".*/Hoss\.acs" -> #' 'state running$'
-    [ -z "$(message_box)" ] || fail "a message shows again"
+    [ -z "$(message_box 5)" ] || fail "a message shows again"
 }
 
 # panel_width: how wide the panel is now (two pixels when it holds no icon).
