@@ -173,14 +173,14 @@ click_owl() { # BUTTON
 # stands 200 pixels from the right and bottom edges in its composed rest pose, shown once. A
 # second start ends at once and changes nothing.
 journey_first_start() {
+    watch_mapping
     start_program
-    wait_mapped "Velmora 2.0" yes 5
-    local shown_at
-    shown_at=$(date +%s%N)
-    wait_mapped "Velmora 2.0" no 5
-    [ $((($(date +%s%N) - shown_at) / 1000000)) -le 1500 ] ||
-        fail "the settings window stayed longer than a second"
+    # The settings window comes up and goes to the tray with the first tick, half a second
+    # after the start.
+    expect_shown_then_hidden "Velmora 2.0"
     wait_trace '^[0-9]+ state started$'
+    [ "$(trace_ms 'state started$')" -le 1500 ] ||
+        fail "start-up ended $(trace_ms 'state started$') ms after the start, not within a second"
     owl_on_screen "$owl_x" "$owl_y"
     # The trace says when the owl's window has painted itself, once.
     trace_order 'call Show "fast" -> #' 'event Shown$'

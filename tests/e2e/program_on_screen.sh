@@ -34,9 +34,11 @@ work=$(mktemp -d)
 server=""
 velmora=""
 panel=""
+helpers=()
 cleanup() {
     [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
     [ -n "$panel" ] && kill "$panel" 2>/dev/null && wait "$panel" 2>/dev/null
+    for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
     rm -rf "$work"
 }
@@ -45,6 +47,7 @@ trap cleanup EXIT
 . "$(dirname "$0")/xserver.sh"
 start_xvfb ${width}x${height}
 start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
+watch_mapping
 
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -67,17 +70,7 @@ docked() {
 # What happens while the program runs, before its owl is looked at and the session ends.
 while_running() {
     # The settings window shows first, then hides to the tray on the first tick.
-    local shown=no hidden=no
-    for _ in $(seq 200); do
-        mapped "Velmora 2.0" && { shown=yes; break; }
-        sleep 0.1
-    done
-    [ "$shown" = yes ] || fail "the settings window did not show"
-    for _ in $(seq 200); do
-        mapped "Velmora 2.0" || { hidden=yes; break; }
-        sleep 0.1
-    done
-    [ "$hidden" = yes ] || fail "the settings window did not hide to the tray"
+    expect_shown_then_hidden "Velmora 2.0"
     docked || fail "the tray icon is not in the panel"
 
     # A second start ends at once and changes nothing.

@@ -104,6 +104,48 @@ describe_windows() {
         done
 }
 
+# watch_mapping: from now on notes every top-level window that is mapped or unmapped
+# ($work/mapping.log), so that a window shown only briefly is not missed by polling. Returns
+# once the watcher is listening (it has seen a property that this sets on the root window).
+watch_mapping() {
+    stdbuf -oL xev -display "$display" -root -event substructure -event property \
+        >"$work/mapping.log" 2>&1 </dev/null &
+    helpers+=("$!")
+    for _ in $(seq 100); do
+        xprop -display "$display" -root -f _VELMORA_WATCH 8s -set _VELMORA_WATCH ready
+        grep -q "_VELMORA_WATCH" "$work/mapping.log" && return 0
+        sleep 0.1
+    done
+    fail "the window watcher (xev) did not start"
+}
+
+# mapping_of NAME: "Map" or "Unmap", one a line in their order, for each time the window of
+# that exact name was mapped or unmapped since watch_mapping.
+mapping_of() {
+    local id
+    id=$(xwininfo -display "$display" -root -tree 2>/dev/null | grep -F "\"$1\": (" |
+         awk '{ print $1 }' | head -n 1)
+    [ -n "$id" ] || return 0
+    # xev names the window on the line after the event's own. A client that withdraws its
+    # window also sends an unmap of its own (synthetic): the server's count.
+    awk -v window="window $id," '
+        /^(Map|Unmap)Notify event.*synthetic YES/ { kind = ""; next }
+        /^(Map|Unmap)Notify event/ { kind = ($1 == "MapNotify") ? "Map" : "Unmap"; next }
+        kind != "" { if (index($0, window)) print kind; kind = "" }' "$work/mapping.log"
+}
+
+# expect_shown_then_hidden NAME: within 20 s the window of that name has been mapped once and
+# unmapped once since watch_mapping, however briefly it was up.
+expect_shown_then_hidden() {
+    local seen=""
+    for _ in $(seq 200); do
+        seen=$(mapping_of "$1" | tr '\n' ' ')
+        [ "$seen" = "Map Unmap " ] && return 0
+        sleep 0.1
+    done
+    fail "the window '$1' was not shown and then hidden (seen: ${seen:-nothing})"
+}
+
 # tray_icon_docked NAME: is a window of that exact name embedded in a tray (a window of the
 # program's class that is not a child of the root window, as a docked tray icon is)?
 tray_icon_docked() {
