@@ -26,6 +26,19 @@
 using testsupport::addCharacter;
 using testsupport::ProgramFixture;
 
+namespace {
+
+// Two characters: the cat, current on a first start, and the owl.
+void addCatAndOwl(const testsupport::IsolatedEnvironment& env)
+{
+    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
+                 "Кошка|Кошку\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
+}
+
+} // namespace
+
 class ProgramTest : public QObject
 {
     Q_OBJECT
@@ -159,10 +172,7 @@ void ProgramTest::theCharacterComesBeforeTheWindows()
 void ProgramTest::windowsShowWhatTheLastRunStored()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
-                 "Кошка|Кошку\nShow|Hide|RestPose\n");
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addCatAndOwl(env);
     {
         ProgramFixture f(env);
         QVERIFY(f.start());
@@ -485,10 +495,7 @@ void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
 void ProgramTest::hideDuringASwitchDoesNotEndTheProgram()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
-                 "Кошка|Кошку\nShow|Hide|RestPose\n");
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addCatAndOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.start());
     f.wait(1000);
