@@ -50,7 +50,6 @@ private slots:
     void theCharacterComesBeforeTheWindows_data();
     void theCharacterComesBeforeTheWindows();
     void windowsShowWhatTheLastRunStored();
-    void firstStartWritesTheSettingsFile();
     void secondInstanceEndsWithoutTouchingAnything();
     void emptyFolderShowsTheMessage();
     void brokenCharacterFileLeavesTheWindowUsable();
@@ -115,12 +114,22 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.window().inTray());
     QVERIFY(!f.window().isVisible());
 
-    // The settings file reads as the settings of the program.
+    // The settings file holds the program's settings, byte for byte as first starts wrote it.
     QFile file(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg")));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY(text.contains(QStringLiteral("Текущий-персонаж")));
-    QVERIFY(text.contains(QStringLiteral("Сову")));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("; Velmora settings\n"
+                            "\n"
+                            "[Software]\n"
+                            "\n"
+                            "[Software\\Velmora v2]\n"
+                            "\"Текст-приветствия\"=\"\"\n"
+                            "\"Текущий-персонаж\"=\"Owl\"\n"
+                            "\n"
+                            "[Software\\Velmora v2\\Owl]\n"
+                            "\"Без-простоя\"=dword:00000000\n"
+                            "\"Имя-в-винительном\"=\"Сову\"\n"
+                            "\"Имя-в-именительном\"=\"Сова\"\n"));
 }
 
 void ProgramTest::theCharacterComesBeforeTheWindows_data()
@@ -197,31 +206,6 @@ void ProgramTest::windowsShowWhatTheLastRunStored()
     QCOMPARE(window.greetingEdit->toPlainText(), QStringLiteral("Привет от %ИМЯ-И%"));
     QVERIFY(window.autostartBox->isChecked());
     QCOMPARE(f.program->tray().dismissAction->text(), QStringLiteral("Прогнать Филина"));
-}
-
-void ProgramTest::firstStartWritesTheSettingsFile()
-{
-    testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
-    ProgramFixture f(env);
-    QVERIFY(f.start());
-    f.wait(behaviour::Assistant::StartupMs);
-    QFile file(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg")));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()),
-             QStringLiteral("; Velmora settings\n"
-                            "\n"
-                            "[Software]\n"
-                            "\n"
-                            "[Software\\Velmora v2]\n"
-                            "\"Текст-приветствия\"=\"\"\n"
-                            "\"Текущий-персонаж\"=\"Owl\"\n"
-                            "\n"
-                            "[Software\\Velmora v2\\Owl]\n"
-                            "\"Без-простоя\"=dword:00000000\n"
-                            "\"Имя-в-винительном\"=\"Сову\"\n"
-                            "\"Имя-в-именительном\"=\"Сова\"\n"));
 }
 
 void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
