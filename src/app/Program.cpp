@@ -191,6 +191,7 @@ bool Program::start()
         return false;
     m_assistant->start(
         {withoutTrailingSeparator(m_options.programFolder), characters::userCharacterFolder()});
+    // The character comes first: the windows follow its first frame.
     if (m_assistant->hasCharacter())
         connect(m_options.agent, &agent::Agent::Shown, this, &Program::bringWindows,
                 Qt::SingleShotConnection);
