@@ -36,14 +36,10 @@ QString commandPath(const QString& executablePath)
 
 Program::Program(const ProgramOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_instance(core::CharacterId),
-      m_settings(m_store, m_autostart, options.executablePath),
-      m_window(std::make_unique<ui::SettingsWindow>(*options.clock)),
-      m_renameDialog(std::make_unique<ui::RenameDialog>(m_window.get())),
-      m_tray(std::make_unique<ui::TrayIcon>()), m_urlOpener(options.urlHandler)
+      m_settings(m_store, m_autostart, options.executablePath), m_urlOpener(options.urlHandler)
 {
     m_assistant = std::make_unique<behaviour::Assistant>(behaviour::Assistant::Services{
-        *options.agent, *options.clock, m_settings, *m_window, options.coin});
-    connectWindow();
+        *options.agent, *options.clock, m_settings, *this, options.coin});
     connectAssistant();
     if (options.watchSessionEnd) {
         m_sessionEnd = std::make_unique<SessionEnd>();
@@ -53,7 +49,59 @@ Program::Program(const ProgramOptions& options, QObject* parent)
 
 Program::~Program() = default;
 
-void Program::connectWindow()
+ui::SettingsWindow& Program::window()
+{
+    buildWindows();
+    return *m_window;
+}
+
+ui::TrayIcon& Program::tray()
+{
+    buildWindows();
+    return *m_tray;
+}
+
+ui::RenameDialog& Program::renameDialog()
+{
+    if (!m_renameDialog) {
+        m_renameDialog = std::make_unique<ui::RenameDialog>(&window());
+        connect(m_renameDialog.get(), &QDialog::finished, this, &Program::onRenameDialogFinished);
+    }
+    return *m_renameDialog;
+}
+
+void Program::buildWindows()
+{
+    if (m_window)
+        return;
+    // Their text and pictures bring in fonts and image decoders, which the character's first
+    // frame does not need.
+    m_window = std::make_unique<ui::SettingsWindow>(*m_options.clock);
+    m_tray = std::make_unique<ui::TrayIcon>();
+    m_window->loadHelpIcon();
+    m_window->setTrayAvailable(trayAvailable());
+    fillWindows();
+    connectWindows();
+    connectWindowsToAssistant();
+}
+
+void Program::fillWindows()
+{
+    const behaviour::Assistant& assistant = *m_assistant;
+    ui::SettingsWindow& window = *m_window;
+    window.setCharacterNames(characters::displayNames(assistant.catalogue()));
+    window.showStartAtLogin(assistant.startAtLogin());
+    window.showGreeting(assistant.greeting());
+    window.selectCharacter(assistant.currentIndex());
+    window.showIdlePeriod(assistant.idlePeriod());
+    // No names yet when no character has come so far.
+    if (assistant.names() != core::AssistantNames{}) {
+        window.showNames(assistant.currentIndex(), assistant.names());
+        m_tray->setExitCaption(QStringLiteral("Прогнать ") + assistant.names().accusative);
+    }
+}
+
+void Program::connectWindows()
 {
     ui::SettingsWindow& window = *m_window;
     behaviour::Assistant& assistant = *m_assistant;
@@ -85,21 +133,14 @@ void Program::connectWindow()
     connect(m_tray.get(), &ui::TrayIcon::exitRequested, &assistant, &behaviour::Assistant::dismiss);
     connect(m_tray.get(), &ui::TrayIcon::availabilityChanged, &window,
             [this] { m_window->setTrayAvailable(trayAvailable()); });
-    connect(m_renameDialog.get(), &QDialog::finished, this, &Program::onRenameDialogFinished);
 
-    agent::Agent& agent = *m_options.agent;
-    connect(&agent, &agent::Agent::Command, &assistant, [this](const agent::UserInputPtr& input) {
-        if (input)
-            m_assistant->runCommand(input->Name);
-    });
-    connect(&agent, &agent::Agent::DblClick, &window, [this](const QString&, int button) {
+    connect(m_options.agent, &agent::Agent::DblClick, &window, [this](const QString&, int button) {
         if (button == 1)
             m_window->toggleWindow();
     });
-    connect(&agent, &agent::Agent::DragComplete, &assistant, &behaviour::Assistant::savePosition);
 }
 
-void Program::connectAssistant()
+void Program::connectWindowsToAssistant()
 {
     behaviour::Assistant& assistant = *m_assistant;
     ui::SettingsWindow& window = *m_window;
@@ -119,13 +160,27 @@ void Program::connectAssistant()
             &ui::SettingsWindow::showGreeting);
     connect(&assistant, &behaviour::Assistant::startAtLoginChanged, &window,
             &ui::SettingsWindow::showStartAtLogin);
+}
+
+void Program::connectAssistant()
+{
+    behaviour::Assistant& assistant = *m_assistant;
+    agent::Agent& agent = *m_options.agent;
+    connect(&agent, &agent::Agent::Command, &assistant, [this](const agent::UserInputPtr& input) {
+        if (input)
+            m_assistant->runCommand(input->Name);
+    });
+    connect(&agent, &agent::Agent::DragComplete, &assistant, &behaviour::Assistant::savePosition);
     connect(&assistant, &behaviour::Assistant::startupFinished, this, [this] {
+        bringWindows(); // the character's first frame may not have come yet
         m_window->hideToTray();
         m_tray->add();
     });
     connect(&assistant, &behaviour::Assistant::finished, this, [this] {
-        m_renameDialog->hide();
-        m_tray->remove();
+        if (m_renameDialog)
+            m_renameDialog->hide();
+        if (m_tray)
+            m_tray->remove();
         emit finished();
     });
 }
@@ -134,14 +189,26 @@ bool Program::start()
 {
     if (!m_instance.acquire())
         return false;
-    m_window->loadHelpIcon();
-    m_window->setTrayAvailable(trayAvailable());
     m_assistant->start(
         {withoutTrailingSeparator(m_options.programFolder), characters::userCharacterFolder()});
+    // The character comes first: the windows follow its first frame.
+    if (m_assistant->hasCharacter())
+        connect(m_options.agent, &agent::Agent::Shown, this, &Program::bringWindows,
+                Qt::SingleShotConnection);
+    else
+        QMetaObject::invokeMethod(this, &Program::bringWindows, Qt::QueuedConnection);
+    return true;
+}
+
+void Program::bringWindows()
+{
+    if (m_windowsBrought)
+        return;
+    m_windowsBrought = true;
+    buildWindows();
     // Without any character the program only says so and ends when the message is closed.
     if (!m_assistant->catalogue().isEmpty())
         m_window->show();
-    return true;
 }
 
 bool Program::trayAvailable() const
@@ -164,8 +231,9 @@ void Program::openRenameDialog()
 {
     if (m_assistant->transition() != behaviour::Assistant::Transition::None)
         return;
-    m_renameDialog->showNames(m_assistant->names());
-    m_renameDialog->move(m_window->geometry().center() - m_renameDialog->rect().center());
+    ui::RenameDialog& dialog = renameDialog();
+    dialog.showNames(m_assistant->names());
+    dialog.move(m_window->geometry().center() - dialog.rect().center());
     // show(), not open(): open() would make it modal to the settings window alone.
     m_window->fadeOut([this] { m_renameDialog->show(); });
 }
@@ -194,7 +262,28 @@ void Program::endSession()
 {
     emit sessionEnding();
     m_assistant->dismiss();
-    m_renameDialog->reject();
+    if (m_renameDialog)
+        m_renameDialog->reject();
+}
+
+void Program::fadeOut(std::function<void()> done)
+{
+    window().fadeOut(std::move(done));
+}
+
+void Program::fadeIn(std::function<void()> done)
+{
+    window().fadeIn(std::move(done));
+}
+
+void Program::setInputEnabled(bool enabled)
+{
+    window().setInputEnabled(enabled);
+}
+
+QSize Program::screenSize() const
+{
+    return m_window ? m_window->screenSize() : ui::SettingsWindow::openingScreenSize();
 }
 
 } // namespace app

@@ -1,6 +1,11 @@
 #pragma once
 // The program: it takes the per-user lock, builds the assistant and its windows, and connects
 // what the user does to what the assistant does. It holds no state of the assistant's.
+//
+// The character comes first: the settings window and the tray icon are built once its window
+// has painted its first frame (or on the next turn of the event loop when no character could
+// be shown), and the rename dialog when it first opens. Whatever needs one of them earlier
+// builds it then.
 
 #include "agent/Agent.h"
 #include "agent/Clock.h"
@@ -42,7 +47,7 @@ struct ProgramOptions
 // executable itself.
 QString commandPath(const QString& executablePath);
 
-class Program : public QObject
+class Program : public QObject, private behaviour::WindowHost
 {
     Q_OBJECT
 public:
@@ -54,9 +59,11 @@ public:
     bool start();
 
     behaviour::Assistant& assistant() { return *m_assistant; }
-    ui::SettingsWindow& window() { return *m_window; }
-    ui::RenameDialog& renameDialog() { return *m_renameDialog; }
-    ui::TrayIcon& tray() { return *m_tray; }
+    // Each builds its window when it does not exist yet.
+    ui::SettingsWindow& window();
+    ui::RenameDialog& renameDialog();
+    ui::TrayIcon& tray();
+    bool windowsBuilt() const { return m_window != nullptr; }
     UrlOpener& urlOpener() { return m_urlOpener; }
 
     // The desktop session ends: open boxes and dialogs go, and the program closes as the
@@ -68,13 +75,28 @@ signals:
     void finished();      // the program may end
 
 private:
-    void connectWindow();
+    // Builds the settings window and the tray icon, connected and showing what the assistant
+    // holds; nothing when they exist.
+    void buildWindows();
+    void fillWindows();
+    void connectWindows();
+    void connectWindowsToAssistant();
     void connectAssistant();
+    // Once, at the end of the program's own start-up: the windows are built and the settings
+    // window comes up (unless there is no character at all).
+    void bringWindows();
     void onCloseRequested();
     void openRenameDialog();
     void onRenameDialogFinished(int result);
     void openInBrowser(const QUrl& url);
     bool trayAvailable() const;
+
+    // behaviour::WindowHost: the settings window's, built at once when a transition comes
+    // before it.
+    void fadeOut(std::function<void()> done) override;
+    void fadeIn(std::function<void()> done) override;
+    void setInputEnabled(bool enabled) override;
+    QSize screenSize() const override;
 
     ProgramOptions m_options;
     SingleInstance m_instance;
@@ -87,6 +109,7 @@ private:
     std::unique_ptr<behaviour::Assistant> m_assistant;
     std::unique_ptr<SessionEnd> m_sessionEnd;
     UrlOpener m_urlOpener;
+    bool m_windowsBrought = false;
 };
 
 } // namespace app

@@ -62,13 +62,10 @@ void Assistant::start(const QStringList& characterFolders)
     if (!scan.problems.isEmpty())
         core::reportError(scan.problems.join(u'\n'));
     m_catalogue = scan.entries;
-    QStringList displayNames;
     QStringList characterNames;
-    for (const characters::CatalogueEntry& entry : m_catalogue) {
-        displayNames << entry.displayName;
+    for (const characters::CatalogueEntry& entry : m_catalogue)
         characterNames << entry.characterName;
-    }
-    emit catalogueChanged(displayNames);
+    emit catalogueChanged(characters::displayNames(m_catalogue));
     if (m_catalogue.isEmpty()) {
         m_transition = Transition::Finished;
         core::reportError(QStringLiteral("Файлы помощников не найдены в папке с программой!"),

@@ -77,6 +77,14 @@ QString CatalogueEntry::descriptionFile() const
     return findDescriptionFile(QFileInfo(characterFile).absolutePath(), fileBase);
 }
 
+QStringList displayNames(const Catalogue& catalogue)
+{
+    QStringList names;
+    for (const CatalogueEntry& entry : catalogue)
+        names << entry.displayName;
+    return names;
+}
+
 QString readCharacterName(agent::Agent& agent, const QString& path)
 {
     agent.SetConnected(true);

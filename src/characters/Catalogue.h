@@ -30,6 +30,9 @@ struct CatalogueEntry
 
 using Catalogue = QList<CatalogueEntry>;
 
+// The chooser's items, in the catalogue's order.
+QStringList displayNames(const Catalogue& catalogue);
+
 // What a scan found: the usable characters, and one message for each file left out.
 struct CatalogueScan
 {

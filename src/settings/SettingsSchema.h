@@ -115,15 +115,15 @@ inline std::optional<qint32> read(const SettingsStore& store, const QString& key
     return value;
 }
 
-inline void write(SettingsStore& store, const QString& key, StringSetting setting,
-                  const QString& value)
+// A value to give SettingsStore::writeValues().
+inline SettingsWrite value(const QString& key, StringSetting setting, const QString& text)
 {
-    store.writeString(key, setting.name.toString(), value);
+    return {key, setting.name.toString(), text};
 }
 
-inline void write(SettingsStore& store, const QString& key, IntegerSetting setting, qint32 value)
+inline SettingsWrite value(const QString& key, IntegerSetting setting, qint32 number)
 {
-    store.writeInteger(key, setting.name.toString(), value);
+    return {key, setting.name.toString(), number};
 }
 
 } // namespace settings::schema

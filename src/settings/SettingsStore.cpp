@@ -158,16 +158,27 @@ std::optional<qint32> SettingsStore::readInteger(const QString& key, const QStri
 
 void SettingsStore::writeString(const QString& key, const QString& name, const QString& value)
 {
-    if (normalizeKeyPath(key).isEmpty())
-        throwWriteError(m_path, QStringLiteral("не указан раздел для значения «%1»").arg(name));
-    update([&](SettingsDocument& document) { return document.setValue(key, name, value); });
+    writeValues({{key, name, value}});
 }
 
 void SettingsStore::writeInteger(const QString& key, const QString& name, qint32 value)
 {
-    if (normalizeKeyPath(key).isEmpty())
-        throwWriteError(m_path, QStringLiteral("не указан раздел для значения «%1»").arg(name));
-    update([&](SettingsDocument& document) { return document.setValue(key, name, value); });
+    writeValues({{key, name, value}});
+}
+
+void SettingsStore::writeValues(const QList<SettingsWrite>& values)
+{
+    for (const SettingsWrite& value : values) {
+        if (normalizeKeyPath(value.key).isEmpty())
+            throwWriteError(m_path,
+                            QStringLiteral("не указан раздел для значения «%1»").arg(value.name));
+    }
+    update([&](SettingsDocument& document) {
+        bool changed = false;
+        for (const SettingsWrite& value : values)
+            changed = document.setValue(value.key, value.name, value.data) || changed;
+        return changed;
+    });
 }
 
 void SettingsStore::deleteValue(const QString& key, const QString& name)

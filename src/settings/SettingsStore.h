@@ -12,15 +12,24 @@
 // filePath() + ".damaged" (replacing an older copy) and tells the user once through
 // core::reportError(); a file that is clean again after the rewrite is not copied again.
 
+#include "settings/SettingsDocument.h"
+
+#include <QList>
 #include <QString>
 #include <optional>
 
 namespace settings {
 
-class SettingsDocument;
-
 // A larger settings file is read as empty and never overwritten.
 constexpr qint64 MaxSettingsFileBytes = qint64{4} * 1024 * 1024;
+
+// One value to write: `name` under `key`.
+struct SettingsWrite
+{
+    QString key;
+    QString name;
+    SettingsData data;
+};
 
 // The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config.
 QString userConfigHome();
@@ -44,9 +53,11 @@ public:
     std::optional<QString> readString(const QString& key, const QString& name) const;
     std::optional<qint32> readInteger(const QString& key, const QString& name) const;
 
-    // Both create the key when it is missing.
+    // All of these create the key when it is missing.
     void writeString(const QString& key, const QString& name, const QString& value);
     void writeInteger(const QString& key, const QString& name, qint32 value);
+    // Every value in one replacement of the file: the file holds all of them or none.
+    void writeValues(const QList<SettingsWrite>& values);
     void deleteValue(const QString& key, const QString& name);
 
 private:

@@ -57,13 +57,14 @@ void StoredSettings::save(const SavedSettings& settings)
     else
         m_autostart.disable();
 
-    schema::write(m_store, schema::ProgramKey, schema::GreetingText, settings.greeting);
-    schema::write(m_store, schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter);
-
     const QString key = schema::characterKey(settings.currentCharacter);
-    schema::write(m_store, key, schema::NominativeName, settings.names.nominative);
-    schema::write(m_store, key, schema::AccusativeName, settings.names.accusative);
-    schema::write(m_store, key, schema::IdlePeriod, settings.idlePeriod);
+    m_store.writeValues({
+        schema::value(schema::ProgramKey, schema::GreetingText, settings.greeting),
+        schema::value(schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter),
+        schema::value(key, schema::NominativeName, settings.names.nominative),
+        schema::value(key, schema::AccusativeName, settings.names.accusative),
+        schema::value(key, schema::IdlePeriod, settings.idlePeriod),
+    });
 }
 
 SoundSettings StoredSettings::loadSound() const
@@ -76,14 +77,18 @@ SoundSettings StoredSettings::loadSound() const
 
 void StoredSettings::saveSound(const SoundSettings& sound)
 {
-    schema::write(m_store, schema::SoundKey, schema::SpeechAloud, sound.speechAloud ? 1 : 0);
-    schema::write(m_store, schema::SoundKey, schema::SoundEffects, sound.soundEffects ? 1 : 0);
+    m_store.writeValues({
+        schema::value(schema::SoundKey, schema::SpeechAloud, sound.speechAloud ? 1 : 0),
+        schema::value(schema::SoundKey, schema::SoundEffects, sound.soundEffects ? 1 : 0),
+    });
 }
 
 void StoredSettings::savePosition(int16_t left, int16_t top)
 {
-    schema::write(m_store, schema::ProgramKey, schema::PositionX, qint32{left});
-    schema::write(m_store, schema::ProgramKey, schema::PositionY, qint32{top});
+    m_store.writeValues({
+        schema::value(schema::ProgramKey, schema::PositionX, qint32{left}),
+        schema::value(schema::ProgramKey, schema::PositionY, qint32{top}),
+    });
 }
 
 QPoint StoredSettings::restoredPosition(QSize screen) const

@@ -1,7 +1,8 @@
 #pragma once
 // What the program keeps between runs, read and written as values: the program-wide
 // settings, each character's names and idle period, the character's position and the start
-// at login. Every call reads or writes the store afresh; nothing is cached between calls.
+// at login. Every call reads or writes the store afresh; nothing is cached between calls, and
+// each save replaces the file once, however many values it writes.
 // Writes throw std::runtime_error with a Russian message naming the file.
 
 #include "core/Names.h"

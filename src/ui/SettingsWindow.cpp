@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,20 @@ void setButtonCaption(QPushButton* button, const QString& prefix, const QString&
     button->setToolTip(toolTip);
 }
 
+// The screen a new window is on before it is placed: the one under its first place, at the
+// top left of the desktop, else the primary screen.
+QScreen* openingScreen()
+{
+    if (QScreen* s = QGuiApplication::screenAt(QRect(0, 0, ClientWidth, ClientHeight).center()))
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+QSize sizeOf(const QScreen* screen)
+{
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
@@ -128,7 +143,7 @@ SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
     setFont(font);
     buildControls();
 
-    if (const QScreen* s = screen())
+    if (const QScreen* s = openingScreen())
         move(s->availableGeometry().center() - rect().center());
 }
 
@@ -308,8 +323,12 @@ void SettingsWindow::onIdlePeriodText(const QString& text)
 
 QSize SettingsWindow::screenSize() const
 {
-    const QScreen* s = screen();
-    return s ? s->geometry().size() : QSize(1024, 768);
+    return sizeOf(screen());
+}
+
+QSize SettingsWindow::openingScreenSize()
+{
+    return sizeOf(openingScreen());
 }
 
 void SettingsWindow::fadeOut(std::function<void()> done)

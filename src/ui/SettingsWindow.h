@@ -54,6 +54,8 @@ public:
     void fadeIn(std::function<void()> done) override;
     void setInputEnabled(bool enabled) override;
     QSize screenSize() const override;
+    // What screenSize() says of a window just made, before it exists.
+    static QSize openingScreenSize();
     int opacity() const { return m_fade.opacity(); }
 
     QComboBox* characterChooser = nullptr;

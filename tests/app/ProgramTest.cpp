@@ -10,10 +10,12 @@
 #include "ui/SettingsWindow.h"
 #include "ui/TrayIcon.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +26,19 @@
 using testsupport::addCharacter;
 using testsupport::ProgramFixture;
 
+namespace {
+
+// Two characters: the cat, current on a first start, and the owl.
+void addCatAndOwl(const testsupport::IsolatedEnvironment& env)
+{
+    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
+                 "Кошка|Кошку\nShow|Hide|RestPose\n");
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
+}
+
+} // namespace
+
 class ProgramTest : public QObject
 {
     Q_OBJECT
@@ -32,6 +47,9 @@ private slots:
     void cleanup();
 
     void startsAndEndsStartUpOnFirstTick();
+    void theCharacterComesBeforeTheWindows_data();
+    void theCharacterComesBeforeTheWindows();
+    void windowsShowWhatTheLastRunStored();
     void secondInstanceEndsWithoutTouchingAnything();
     void emptyFolderShowsTheMessage();
     void brokenCharacterFileLeavesTheWindowUsable();
@@ -76,7 +94,7 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\nWave|Помахать\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     QVERIFY(f.messages.isEmpty());
 
     QCOMPARE(f.assistant().currentCharacterName(), QStringLiteral("Owl"));
@@ -96,12 +114,98 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.window().inTray());
     QVERIFY(!f.window().isVisible());
 
-    // The settings file reads as the settings of the program.
+    // The settings file holds the program's settings, byte for byte as first starts wrote it.
     QFile file(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg")));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY(text.contains(QStringLiteral("Текущий-персонаж")));
-    QVERIFY(text.contains(QStringLiteral("Сову")));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("; Velmora settings\n"
+                            "\n"
+                            "[Software]\n"
+                            "\n"
+                            "[Software\\Velmora v2]\n"
+                            "\"Текст-приветствия\"=\"\"\n"
+                            "\"Текущий-персонаж\"=\"Owl\"\n"
+                            "\n"
+                            "[Software\\Velmora v2\\Owl]\n"
+                            "\"Без-простоя\"=dword:00000000\n"
+                            "\"Имя-в-винительном\"=\"Сову\"\n"
+                            "\"Имя-в-именительном\"=\"Сова\"\n"));
+}
+
+void ProgramTest::theCharacterComesBeforeTheWindows_data()
+{
+    QTest::addColumn<QByteArray>("description"); // of the only character; empty: no character
+    QTest::addColumn<bool>("afterFirstFrame");   // whether the windows wait for the character
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("the character comes")
+        << QByteArray("Сова|Сову\nShow|Hide|RestPose\n") << true << true;
+    // The show animation it names is missing: the load fails after the names are known.
+    QTest::newRow("the character cannot come")
+        << QByteArray("Сова|Сову\nAppear|Hide|RestPose\n") << false << true;
+    QTest::newRow("no character at all") << QByteArray() << false << false;
+}
+
+void ProgramTest::theCharacterComesBeforeTheWindows()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(bool, afterFirstFrame);
+    QFETCH(bool, windowShown);
+    testsupport::IsolatedEnvironment env;
+    if (!description.isEmpty())
+        addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), description);
+    ProgramFixture f(env);
+    QVERIFY(f.program->start());
+    QVERIFY(!f.program->windowsBuilt());
+    QCOMPARE(f.assistant().hasCharacter(), afterFirstFrame);
+
+    // The next turn of the event loop: the clock has not moved, so no frame has been drawn.
+    QCoreApplication::processEvents();
+    QCOMPARE(f.program->windowsBuilt(), !afterFirstFrame);
+    if (afterFirstFrame) {
+        QSignalSpy shown(&f.agent, &agent::Agent::Shown);
+        f.wait(0);
+        QVERIFY(QTest::qWaitFor([&] { return f.program->windowsBuilt(); }));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(f.assistant().character()->Visible());
+    }
+    QCOMPARE(f.window().isVisible(), windowShown);
+    QVERIFY(!f.window().findChild<ui::RenameDialog*>()); // made when it first opens
+    if (windowShown) {
+        QCOMPARE(f.window().characterChooser->itemText(0), QStringLiteral("Сова"));
+        QCOMPARE(f.window().dismissButton->text(),
+                 QStringLiteral("Прогнать Сову с рабочего стола"));
+        QCOMPARE(f.program->tray().dismissAction->text(), QStringLiteral("Прогнать Сову"));
+    }
+}
+
+void ProgramTest::windowsShowWhatTheLastRunStored()
+{
+    testsupport::IsolatedEnvironment env;
+    addCatAndOwl(env);
+    {
+        ProgramFixture f(env);
+        QVERIFY(f.start());
+        f.wait(1000);
+        emit f.window().characterChosen(1);
+        f.wait(5000);
+        emit f.window().idlePeriodEdited(30);
+        emit f.window().greetingEdited(QStringLiteral("Привет от %ИМЯ-И%"));
+        emit f.window().startAtLoginClicked(true);
+        f.assistant().rename({QStringLiteral("Филин"), QStringLiteral("Филина")});
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    ProgramFixture f(env);
+    QVERIFY(f.start());
+    ui::SettingsWindow& window = f.window();
+    QCOMPARE(window.characterChooser->count(), 2);
+    QCOMPARE(window.characterChooser->currentIndex(), 1);
+    QCOMPARE(window.characterChooser->itemText(1), QStringLiteral("Филин"));
+    QCOMPARE(window.renameButton->text(), QStringLiteral("Переименовать Филина"));
+    QCOMPARE(window.idlePeriodEdit->text(), QStringLiteral("30"));
+    QCOMPARE(window.greetingEdit->toPlainText(), QStringLiteral("Привет от %ИМЯ-И%"));
+    QVERIFY(window.autostartBox->isChecked());
+    QCOMPARE(f.program->tray().dismissAction->text(), QStringLiteral("Прогнать Филина"));
 }
 
 void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
@@ -110,7 +214,7 @@ void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture first(env);
-    QVERIFY(first.program->start());
+    QVERIFY(first.start());
     const QString settings =
         QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     const QDateTime written = QFileInfo(settings).lastModified();
@@ -127,7 +231,7 @@ void ProgramTest::emptyFolderShowsTheMessage()
 {
     testsupport::IsolatedEnvironment env;
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     QCOMPARE(f.messages,
              QStringList{QStringLiteral("Файлы помощников не найдены в папке с программой!")});
     QCOMPARE(f.finished, 1); // once the message is closed
@@ -142,7 +246,7 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages[0].contains(QStringLiteral("bad.acs")));
     // The good character stays and comes; start-up goes on.
@@ -159,7 +263,7 @@ void ProgramTest::closeBoxOnlyHidesToTheTray()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.window().close();
     QVERIFY(!f.window().isVisible());
     QVERIFY(f.window().inTray());
@@ -175,7 +279,7 @@ void ProgramTest::closeBoxAfterAFailedStartupEnds()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nAppear|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.window().isVisible());
     QVERIFY(!f.assistant().hasCharacter());
@@ -205,7 +309,7 @@ void ProgramTest::withoutATrayTheWindowMinimises()
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     f.tray = false;
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.wait(behaviour::Assistant::StartupMs);
     if (putAway != u"tick") {
         f.window().showFromTray();
@@ -235,7 +339,7 @@ void ProgramTest::aTrayThatComesOrGoesIsFollowed()
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
     f.tray = false;
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.wait(behaviour::Assistant::StartupMs);
     QVERIFY(f.window().isMinimized());
 
@@ -276,7 +380,7 @@ void ProgramTest::aPageNothingOpensIsNamed()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env, handler);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     QSignalSpy done(&f.program->urlOpener(), &app::UrlOpener::done);
     if (page == u"help")
         emit f.window().helpRequested();
@@ -333,7 +437,7 @@ void ProgramTest::sessionEndWithABoxOpenEnds()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.program->endSession(); // before the first tick, as with a start-up message open
     f.wait(15'000);
     QCOMPARE(f.finished, 1);
@@ -347,7 +451,7 @@ void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.wait(1000);
 
     QTest::mouseClick(f.window().dismissButton, Qt::LeftButton);
@@ -363,7 +467,7 @@ void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
                  "Сова|Сову\nShow|Hide|RestPose\n");
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.wait(1000);
 
     emit f.agent.Hide(core::CharacterId, agent::HideCause::User);
@@ -375,12 +479,9 @@ void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
 void ProgramTest::hideDuringASwitchDoesNotEndTheProgram()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
-                 "Кошка|Кошку\nShow|Hide|RestPose\n");
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addCatAndOwl(env);
     ProgramFixture f(env);
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.wait(1000);
     QCOMPARE(f.assistant().currentCharacterName(), QStringLiteral("Cat"));
 
@@ -415,7 +516,7 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
                  "Сова|Сову\nShow|Hide|RestPose\nWave|Разбудить %ИМЯ-В%\n");
     ProgramFixture f(env);
     f.coin = coin;
-    QVERIFY(f.program->start());
+    QVERIFY(f.start());
     f.wait(1000);
     const QString settings =
         QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));

@@ -142,6 +142,29 @@ private slots:
         QVERIFY(bytes.contains("\"X\"=dword:fffffe70\n"));
     }
 
+    void severalValuesAreWrittenTogether()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        const QString owl = Program + QStringLiteral("\\Сова");
+        store.writeValues({{Program, QStringLiteral("Текущий-персонаж"), QStringLiteral("Сова")},
+                           {owl, QStringLiteral("Без-простоя"), 30},
+                           {Program, QStringLiteral("X"), -400}});
+        QCOMPARE(store.readString(Program, QStringLiteral("Текущий-персонаж")),
+                 QStringLiteral("Сова"));
+        QCOMPARE(store.readInteger(owl, QStringLiteral("Без-простоя")), 30);
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), -400);
+
+        // One value that cannot be written: none of them is.
+        const QByteArray before = fileBytes(store.filePath());
+        const QString error = errorOf([&] {
+            store.writeValues({{Program, QStringLiteral("X"), 5},
+                               {QStringLiteral("\\"), QStringLiteral("Y"), 6}});
+        });
+        QVERIFY(error.contains(QStringLiteral("«Y»")));
+        QCOMPARE(fileBytes(store.filePath()), before);
+    }
+
     void wrongTypeReadsAsMissing()
     {
         testsupport::IsolatedEnvironment env;

@@ -46,6 +46,17 @@ ProgramFixture::ProgramFixture(IsolatedEnvironment& environment, const QStringLi
     QObject::connect(program.get(), &app::Program::finished, [this] { ++finished; });
 }
 
+bool ProgramFixture::start()
+{
+    if (!program->start())
+        return false;
+    // The engine draws the first frame on the clock's first turn, which takes no time.
+    return QTest::qWaitFor([this] {
+        clock->advance(0);
+        return program->windowsBuilt();
+    });
+}
+
 ProgramFixture::~ProgramFixture()
 {
     core::setErrorReporter({});

@@ -28,6 +28,9 @@ struct ProgramFixture
                             const std::function<void(ProgramFixture&)>& beforeProgram = {});
     ~ProgramFixture();
 
+    // Starts the program and lets its windows come, as they do once the character is on the
+    // screen. False when another instance runs, or when the windows did not come.
+    bool start();
     behaviour::Assistant& assistant() { return program->assistant(); }
     ui::SettingsWindow& window() { return program->window(); }
     // Moves time on until nothing is pending or `ms` have passed.
