@@ -62,6 +62,9 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
         m_engine.sound().setMuted(!effects);
         emit audioSwitched(speech, effects);
     });
+    const acs::CharacterInfo& info = m_file.info();
+    m_engine.prepareAudioFor(m_file.soundCount() > 0,
+                             (info.flags & acs::VoiceOn) && info.voice.has_value());
 }
 
 CharacterEngine::~CharacterEngine()

@@ -1,36 +1,28 @@
 #pragma once
 // Frame sounds: RIFF/WAVE (PCM or Microsoft ADPCM) decoded once by acs::decodeWave to 16-bit PCM
-// and played through Qt Multimedia. Without an audio device, or when anything about audio
-// fails, sounds are silently left out.
+// and played through the audio module, which is loaded with the first sound that plays. Without
+// the module, without an audio device, or when anything about audio fails, sounds are silently
+// left out.
 
-#include <QAudioFormat>
-#include <QByteArray>
-#include <QObject>
+#include "agent/AudioModule.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class QAudioSink;
-
 namespace agent {
 
-struct DecodedSound
-{
-    QAudioFormat format; // 16-bit signed integer samples
-    QByteArray pcm;      // interleaved samples
-    int frames() const;
-};
 using DecodedSoundPtr = std::shared_ptr<const DecodedSound>;
 
 // Decodes a complete WAVE file held in memory; nullptr when it cannot be read.
 DecodedSoundPtr decodeWave(std::span<const uint8_t> riff);
 
-class SoundPlayer : public QObject
+class SoundPlayer
 {
-    Q_OBJECT
 public:
-    explicit SoundPlayer(bool enabled, QObject* parent = nullptr);
-    ~SoundPlayer() override;
+    // `audio` gives the module when the first sound is to play; null, or giving none: silence.
+    SoundPlayer(bool enabled, std::shared_ptr<AudioSource> audio);
+    ~SoundPlayer();
 
     void play(const DecodedSoundPtr& sound);
     // The user's "Звуковые эффекты" switch: muted, play() plays nothing.
@@ -42,6 +34,8 @@ public:
 private:
     bool m_enabled;
     bool m_muted = false;
+    std::shared_ptr<AudioSource> m_audio;
+    std::unique_ptr<SoundOutput> m_output; // made with the first sound
 };
 
 } // namespace agent
