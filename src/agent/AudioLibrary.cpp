@@ -20,6 +20,7 @@ AudioLibrary::AudioLibrary(QString folder) : m_folder(std::move(folder)) {}
 
 AudioLibrary::~AudioLibrary()
 {
+    // Its news, if posted, goes with m_uiThread.
     if (m_preparing.joinable())
         m_preparing.join();
 }
@@ -39,13 +40,25 @@ void AudioLibrary::prepare()
         return;
     makeLoader();
     // Mapping and relocating Qt Multimedia, PulseAudio and espeak-ng is most of the time a
-    // load takes; the worker does it while the UI thread goes on.
-    m_preparing = std::thread([loader = m_loader.get()] {
+    // load takes; the worker does it while the UI thread goes on, then hands back.
+    m_preparing = std::thread([this, loader = m_loader.get()] {
         QElapsedTimer timer;
         timer.start();
         loader->load();
-        qCInfo(audioLog, "audio: code loaded in %.1f ms", double(timer.nsecsElapsed()) / 1e6);
+        qCInfo(audioLog, "audio: code mapped in %.1f ms", double(timer.nsecsElapsed()) / 1e6);
+        QMetaObject::invokeMethod(
+            &m_uiThread, [this] { module(); }, Qt::QueuedConnection);
     });
+}
+
+void AudioLibrary::whenReady(QObject* context, std::function<void(AudioModule*)> then)
+{
+    if (m_done) {
+        then(m_module);
+        return;
+    }
+    m_waiting.emplace_back(context, std::move(then));
+    prepare();
 }
 
 AudioModule* AudioLibrary::module()
@@ -60,13 +73,17 @@ AudioModule* AudioLibrary::module()
     else
         makeLoader();
     m_module = qobject_cast<AudioModule*>(m_loader->instance());
-    if (!m_module) {
+    if (m_module) {
+        qCInfo(audioLog, "audio: %s ready after %.1f ms on the UI thread", qPrintable(m_path),
+               double(timer.nsecsElapsed()) / 1e6);
+    } else {
         qWarning("sounds and speech aloud are off: cannot load %s: %s", qPrintable(m_path),
                  qPrintable(m_loader->errorString()));
-        return nullptr;
     }
-    qCInfo(audioLog, "audio: %s ready after %.1f ms on the UI thread", qPrintable(m_path),
-           double(timer.nsecsElapsed()) / 1e6);
+    for (auto& [context, then] : std::exchange(m_waiting, {})) {
+        if (context)
+            then(m_module);
+    }
     return m_module;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // What the program asks of its sound and speech code. That code (Qt Multimedia, PulseAudio,
 // espeak-ng) lives in the module velmora-audio beside the executable, loaded only once a
-// character with sounds or a voice comes (AudioLibrary); the program links none of it. Only
-// plain values cross this boundary.
+// character that will be heard has appeared, or with the first sound (AudioLibrary); the
+// program links none of it. Only plain values cross this boundary.
 
 #include "agent/SpeechOutput.h"
 #include "agent/voice/Synthesizer.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QtPlugin>
+#include <functional>
 #include <memory>
 
 namespace agent {
@@ -49,10 +51,13 @@ class AudioSource
 {
 public:
     virtual ~AudioSource() = default;
-    // Gets the module ready without waiting for it, so that the first sound or voice waits
-    // less or not at all. Does nothing when it is ready or on its way.
+    // Starts getting the module ready without waiting for it. Does nothing when it is ready or
+    // on its way.
     virtual void prepare() = 0;
-    // The module, waiting for a preparation under way; null when there is none.
+    // Runs `then` on the UI thread with the module once it is ready (at once when it is), null
+    // when there is none; nothing runs once `context` is gone.
+    virtual void whenReady(QObject* context, std::function<void(AudioModule*)> then) = 0;
+    // The module now, waiting for a preparation under way; null when there is none.
     virtual AudioModule* module() = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "acs/Error.h"
 #include "acs/WaveDecoder.h"
 
+#include <utility>
+
 namespace agent {
 
 int DecodedSound::frames() const
@@ -40,17 +42,27 @@ int SoundPlayer::playing() const
 
 void SoundPlayer::play(const DecodedSoundPtr& sound)
 {
-    if (!m_enabled || m_muted || !sound || sound->pcm.isEmpty())
+    if (!m_enabled || m_muted || !sound || sound->pcm.isEmpty() || !m_audio)
         return;
-    if (!m_output) {
-        AudioModule* module = m_audio ? m_audio->module() : nullptr;
+    if (m_output) {
+        m_output->play(*sound);
+        return;
+    }
+    // Until the module is ready only the latest sound waits: the frames go on meanwhile.
+    const bool asked = m_waiting != nullptr;
+    m_waiting = sound;
+    if (asked)
+        return;
+    m_audio->whenReady(this, [this](AudioModule* module) {
+        const DecodedSoundPtr waiting = std::exchange(m_waiting, nullptr);
         if (!module) {
             m_enabled = false; // no module: it will not come later in this run either
             return;
         }
         m_output = module->makeSoundOutput();
-    }
-    m_output->play(*sound);
+        if (!m_muted)
+            m_output->play(*waiting);
+    });
 }
 
 } // namespace agent

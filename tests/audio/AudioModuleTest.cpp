@@ -49,17 +49,25 @@ class AudioModuleTest : public QObject
 private slots:
     void loadsFromTheProgramFolder_data()
     {
-        QTest::addColumn<bool>("prepared");
-        QTest::newRow("on first use") << false;
-        QTest::newRow("prepared on a worker thread") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("on first use") << "module";
+        QTest::newRow("prepared on a worker thread") << "prepare";
+        QTest::newRow("waited for without blocking") << "whenReady";
     }
     void loadsFromTheProgramFolder()
     {
-        QFETCH(bool, prepared);
+        QFETCH(QString, how);
         AudioLibrary library(QStringLiteral(VELMORA_PROGRAM_DIR));
-        if (prepared)
-            library.prepare();
-        AudioModule* module = library.module();
+        AudioModule* module = nullptr;
+        if (how == "whenReady") {
+            library.whenReady(this, [&module](AudioModule* ready) { module = ready; });
+            QVERIFY(!module); // the UI thread went on
+            QTRY_VERIFY_WITH_TIMEOUT(module, 20'000);
+        } else {
+            if (how == "prepare")
+                library.prepare();
+            module = library.module();
+        }
         QVERIFY(module);
         QCOMPARE(library.module(), module); // loaded once, then reused
         QVERIFY(module->makeSoundOutput());

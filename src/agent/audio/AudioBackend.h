@@ -19,6 +19,7 @@ class LinkedAudio final : public AudioSource
 {
 public:
     void prepare() override {}
+    void whenReady(QObject*, std::function<void(AudioModule*)> then) override { then(&m_backend); }
     AudioModule* module() override { return &m_backend; }
 
 private:
