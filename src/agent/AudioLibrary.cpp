@@ -20,7 +20,7 @@ AudioLibrary::AudioLibrary(QString folder) : m_folder(std::move(folder)) {}
 
 AudioLibrary::~AudioLibrary()
 {
-    // Its news, if posted, goes with m_uiThread.
+    // Its news, if posted, goes with m_uiContext.
     if (m_preparing.joinable())
         m_preparing.join();
 }
@@ -47,7 +47,7 @@ void AudioLibrary::prepare()
         loader->load();
         qCInfo(audioLog, "audio: code mapped in %.1f ms", double(timer.nsecsElapsed()) / 1e6);
         QMetaObject::invokeMethod(
-            &m_uiThread, [this] { module(); }, Qt::QueuedConnection);
+            &m_uiContext, [this] { module(); }, Qt::QueuedConnection);
     });
 }
 

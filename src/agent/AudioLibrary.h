@@ -42,7 +42,7 @@ private:
     QString m_folder; // empty: the executable's folder, known once the application exists
     QString m_path;
     std::unique_ptr<QPluginLoader> m_loader;
-    QObject m_uiThread; // where the worker's news lands
+    QObject m_uiContext; // where the worker's news lands
     std::vector<std::pair<QPointer<QObject>, std::function<void(AudioModule*)>>> m_waiting;
     std::thread m_preparing;         // maps the module's code; joined before the loader is used
     AudioModule* m_module = nullptr; // owned by the loaded module

@@ -27,7 +27,7 @@ struct EngineOptions
     std::optional<uint16_t> languageId;
     bool sound = true; // frame sounds (tests switch them off)
     // Where frame sounds and voices come from; null: silence. The default loads the audio
-    // module beside the executable, as a character with sounds or a voice comes.
+    // module beside the executable once a character that will be heard is on screen.
     std::shared_ptr<AudioSource> audio;
 
     // Idling. A visible character with nothing queued plays an IDLINGLEVEL1 animation after

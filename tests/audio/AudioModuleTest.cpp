@@ -50,9 +50,10 @@ private slots:
     void loadsFromTheProgramFolder_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("on first use") << "module";
-        QTest::newRow("prepared on a worker thread") << "prepare";
+        // The first row loads it into the process; the others find it there.
         QTest::newRow("waited for without blocking") << "whenReady";
+        QTest::newRow("prepared on a worker thread") << "prepare";
+        QTest::newRow("on first use") << "module";
     }
     void loadsFromTheProgramFolder()
     {
