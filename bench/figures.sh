@@ -100,12 +100,14 @@ run() {
     echo "$name: $line"
 }
 
-# program_folder DIR CHARACTERS: a program folder with a copy of the program, the bundled owl
-# and its description, and CHARACTERS - 1 links to (one copy of) Genie.
+# program_folder DIR CHARACTERS: a program folder with a copy of the program and its sound and
+# speech module, the bundled owl and its description, and CHARACTERS - 1 links to (one copy of)
+# Genie.
 program_folder() {
     local dir=$1 i
     mkdir -p "$dir"
     cp "$program" "$dir/velmora"
+    cp "$build/velmora-audio.so" "$dir/"
     cp "$owl" "$build/Owl.txt" "$dir/"
     [ -f "$build/Help.htm" ] && cp "$build/Help.htm" "$dir/"
     for ((i = 1; i < $2; i++)); do

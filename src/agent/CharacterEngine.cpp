@@ -49,8 +49,13 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
     connect(&m_view, &CharacterView::menuRequested, this, &CharacterEngine::openMenu);
     connect(&m_view, &CharacterView::menuShown, this, &CharacterEngine::menuShown);
     connect(&m_view, &CharacterView::appeared, this, [this] {
-        if (!m_unloaded)
-            emit appeared();
+        if (m_unloaded)
+            return;
+        // Its first frame is on screen: now its sounds and voice may take their time to load.
+        const acs::CharacterInfo& info = m_file.info();
+        m_engine.prepareAudioFor(m_file.soundCount() > 0,
+                                 (info.flags & acs::VoiceOn) && info.voice.has_value());
+        emit appeared();
     });
     connect(&m_view, &CharacterView::commandChosen, this, [this](const QString& name) {
         if (!m_unloaded)

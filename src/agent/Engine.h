@@ -22,6 +22,9 @@ public:
     // The user's "Озвучивать речь" switch: off, every speech is paced without a voice.
     bool speechAloud() const { return m_speechAloud; }
     void setSpeechAloud(bool on) { m_speechAloud = on; }
+    // A character is on screen: the audio module is got ready when its frame sounds will play
+    // or speech aloud will give it a voice.
+    void prepareAudioFor(bool hasSounds, bool hasVoice);
 
 private:
     EngineOptions m_options;

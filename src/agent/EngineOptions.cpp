@@ -1,5 +1,7 @@
 #include "agent/EngineOptions.h"
 
+#include "agent/AudioLibrary.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <array>
@@ -12,7 +14,8 @@ EngineOptions::EngineOptions()
     : clock(std::make_shared<SystemClock>()),
       random([engine = std::make_shared<std::mt19937>(std::random_device{}())](int lo, int hi) {
           return std::uniform_int_distribution<int>(lo, hi)(*engine);
-      })
+      }),
+      audio(std::make_shared<AudioLibrary>())
 {
 }
 

@@ -14,6 +14,8 @@ class QLocale;
 
 namespace agent {
 
+class AudioSource;
+
 struct EngineOptions
 {
     EngineOptions();
@@ -24,6 +26,9 @@ struct EngineOptions
     // The Windows language id for character names and texts; empty: the interface language.
     std::optional<uint16_t> languageId;
     bool sound = true; // frame sounds (tests switch them off)
+    // Where frame sounds and voices come from; null: silence. The default loads the audio
+    // module beside the executable once a character that will be heard is on screen.
+    std::shared_ptr<AudioSource> audio;
 
     // Idling. A visible character with nothing queued plays an IDLINGLEVEL1 animation after
     // idleFirstDelayMs, then another every idleIntervalMs; after idleLevel2AfterMs of

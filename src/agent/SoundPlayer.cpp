@@ -3,16 +3,13 @@
 #include "acs/Error.h"
 #include "acs/WaveDecoder.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
+#include <utility>
 
 namespace agent {
 
 int DecodedSound::frames() const
 {
-    const int bytesPerFrame = format.bytesPerFrame();
+    const int bytesPerFrame = channels * int(sizeof(int16_t));
     return bytesPerFrame > 0 ? static_cast<int>(pcm.size() / bytesPerFrame) : 0;
 }
 
@@ -21,9 +18,8 @@ DecodedSoundPtr decodeWave(std::span<const uint8_t> riff)
     try {
         const acs::Sound decoded = acs::decodeWave(riff);
         auto sound = std::make_shared<DecodedSound>();
-        sound->format.setSampleRate(static_cast<int>(decoded.sampleRate));
-        sound->format.setChannelCount(decoded.channels);
-        sound->format.setSampleFormat(QAudioFormat::Int16);
+        sound->sampleRate = static_cast<int>(decoded.sampleRate);
+        sound->channels = decoded.channels;
         sound->pcm = QByteArray(reinterpret_cast<const char*>(decoded.samples.data()),
                                 static_cast<qsizetype>(decoded.samples.size() * sizeof(int16_t)));
         return sound;
@@ -32,39 +28,41 @@ DecodedSoundPtr decodeWave(std::span<const uint8_t> riff)
     }
 }
 
-SoundPlayer::SoundPlayer(bool enabled, QObject* parent) : QObject(parent), m_enabled(enabled) {}
+SoundPlayer::SoundPlayer(bool enabled, std::shared_ptr<AudioSource> audio)
+    : m_enabled(enabled), m_audio(std::move(audio))
+{
+}
 
 SoundPlayer::~SoundPlayer() = default;
 
 int SoundPlayer::playing() const
 {
-    return static_cast<int>(findChildren<QAudioSink*>(Qt::FindDirectChildrenOnly).size());
+    return m_output ? m_output->playing() : 0;
 }
 
 void SoundPlayer::play(const DecodedSoundPtr& sound)
 {
-    if (!m_enabled || m_muted || !sound || sound->pcm.isEmpty())
+    if (!m_enabled || m_muted || !sound || sound->pcm.isEmpty() || !m_audio)
         return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || !device.isFormatSupported(sound->format))
+    if (m_output) {
+        m_output->play(*sound);
         return;
-    // Each sound gets its own sink and buffer; both go away when it has played or failed.
-    auto* sink = new QAudioSink(device, sound->format, this);
-    auto* buffer = new QBuffer(sink);
-    buffer->setData(sound->pcm);
-    buffer->open(QIODevice::ReadOnly);
-    connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-        if (state == QAudio::IdleState || state == QAudio::StoppedState) {
-            sink->disconnect();
-            sink->stop();
-            sink->deleteLater();
-        }
-    });
-    sink->start(buffer);
-    if (sink->error() != QAudio::NoError) {
-        sink->disconnect();
-        sink->deleteLater();
     }
+    // Until the module is ready only the latest sound waits: the frames go on meanwhile.
+    const bool asked = m_waiting != nullptr;
+    m_waiting = sound;
+    if (asked)
+        return;
+    m_audio->whenReady(this, [this](AudioModule* module) {
+        const DecodedSoundPtr waiting = std::exchange(m_waiting, nullptr);
+        if (!module) {
+            m_enabled = false; // no module: it will not come later in this run either
+            return;
+        }
+        m_output = module->makeSoundOutput();
+        if (!m_muted)
+            m_output->play(*waiting);
+    });
 }
 
 } // namespace agent

@@ -1,25 +1,18 @@
 #pragma once
 // Frame sounds: RIFF/WAVE (PCM or Microsoft ADPCM) decoded once by acs::decodeWave to 16-bit PCM
-// and played through Qt Multimedia. Without an audio device, or when anything about audio
+// and played through the audio module. The first sound does not hold up its frame: it plays once
+// the module is ready. Without the module, without an audio device, or when anything about audio
 // fails, sounds are silently left out.
 
-#include <QAudioFormat>
-#include <QByteArray>
+#include "agent/AudioModule.h"
+
 #include <QObject>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class QAudioSink;
-
 namespace agent {
 
-struct DecodedSound
-{
-    QAudioFormat format; // 16-bit signed integer samples
-    QByteArray pcm;      // interleaved samples
-    int frames() const;
-};
 using DecodedSoundPtr = std::shared_ptr<const DecodedSound>;
 
 // Decodes a complete WAVE file held in memory; nullptr when it cannot be read.
@@ -29,7 +22,8 @@ class SoundPlayer : public QObject
 {
     Q_OBJECT
 public:
-    explicit SoundPlayer(bool enabled, QObject* parent = nullptr);
+    // `audio` gives the module when the first sound is to play; null, or giving none: silence.
+    SoundPlayer(bool enabled, std::shared_ptr<AudioSource> audio);
     ~SoundPlayer() override;
 
     void play(const DecodedSoundPtr& sound);
@@ -42,6 +36,9 @@ public:
 private:
     bool m_enabled;
     bool m_muted = false;
+    std::shared_ptr<AudioSource> m_audio;
+    std::unique_ptr<SoundOutput> m_output; // made when the module is ready
+    DecodedSoundPtr m_waiting;             // plays when the module is ready
 };
 
 } // namespace agent

@@ -1,8 +1,8 @@
 #include "agent/VoiceDriver.h"
 
+#include "agent/AudioModule.h"
 #include "agent/EngineOptions.h"
 #include "agent/WordPacing.h"
-#include "agent/voice/EspeakSynthesizer.h"
 #include "agent/voice/SpeechTimeline.h"
 #include "agent/voice/VoiceChoice.h"
 
@@ -142,16 +142,25 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
 {
     auto options = std::make_shared<EngineOptions>(pacing);
     options->speechDriver = {};
+    // The audio module, and with it espeak-ng, comes with the first voiced speech, not with the
+    // program; without it every speech is paced without a voice.
+    auto module = [audio = pacing.audio] { return audio ? audio->module() : nullptr; };
     if (!makeOutput)
-        makeOutput = [] { return std::make_unique<AudioSinkOutput>(); };
-    // espeak-ng starts with the first speech, not with the program.
+        makeOutput = [module]() -> std::unique_ptr<SpeechOutput> {
+            AudioModule* loaded = module();
+            return loaded ? loaded->makeSpeechOutput() : nullptr;
+        };
     auto shared = std::make_shared<std::shared_ptr<voice::Synthesizer>>(std::move(synthesizer));
-    return [options, makeOutput,
+    return [options, makeOutput, module,
             shared](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
         if (!(info.flags & acs::VoiceOn) || !info.voice)
             return nullptr;
-        if (!*shared)
-            *shared = std::make_shared<voice::EspeakSynthesizer>();
+        if (!*shared) {
+            AudioModule* loaded = module();
+            if (!loaded)
+                return nullptr;
+            *shared = loaded->makeSynthesizer();
+        }
         return std::make_unique<VoiceDriver>(info.voice, options, *shared, makeOutput());
     };
 }

@@ -58,8 +58,8 @@ private:
 };
 
 // The program's speech drivers: a VoiceDriver for a character whose file has voice output on,
-// nothing (word pacing) for the others. `pacing` gives the clock and the fallback's pacing;
-// `makeOutput` and `synthesizer` default to the audio sink and espeak-ng.
+// nothing (word pacing) for the others. `pacing` gives the clock, the fallback's pacing and the
+// audio module; `makeOutput` and `synthesizer` default to the module's audio sink and espeak-ng.
 SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
                                  std::function<std::unique_ptr<SpeechOutput>()> makeOutput = {},
                                  std::shared_ptr<voice::Synthesizer> synthesizer = {});

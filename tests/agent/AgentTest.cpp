@@ -657,10 +657,10 @@ void AgentTest::decodesWaveSounds()
     std::vector<uint8_t> riff = fixture::pcmWave(Frames, Rate, bits);
     const DecodedSoundPtr sound = decodeWave(riff);
     QVERIFY(sound);
-    QCOMPARE(sound->format.sampleRate(), Rate);
-    QCOMPARE(sound->format.channelCount(), 1);
-    QCOMPARE(sound->format.sampleFormat(), QAudioFormat::Int16);
+    QCOMPARE(sound->sampleRate, Rate);
+    QCOMPARE(sound->channels, 1);
     QCOMPARE(sound->frames(), Frames);
+    QCOMPARE(sound->pcm.size(), qsizetype(Frames) * 2); // 16-bit samples, also from 8-bit ones
 
     // Damaged bytes decode to nothing, without a crash.
     riff.resize(30);

@@ -38,8 +38,8 @@ private slots:
         QFETCH(Samples, expected);
         const agent::DecodedSoundPtr sound = agent::decodeWave(wave);
         QVERIFY(sound);
-        QCOMPARE(sound->format.sampleRate(), 8000);
-        QCOMPARE(sound->format.sampleFormat(), QAudioFormat::Int16);
+        QCOMPARE(sound->sampleRate, 8000);
+        QCOMPARE(sound->channels, 1);
         Samples samples(size_t(sound->pcm.size()) / 2);
         std::memcpy(samples.data(), sound->pcm.constData(), samples.size() * 2);
         QCOMPARE(samples, expected);

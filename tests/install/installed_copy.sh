@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and moves the prefix elsewhere (an installed tree
 # must not depend on where it was installed), then checks what desktops and users meet:
-# the program folder, the command on the PATH as a symlink into it, a valid desktop entry whose
-# command and icon exist, every drawn icon size in the hicolor theme, a valid AppStream metainfo
-# with this release; and the installed command, started from elsewhere by a user with an empty
-# home, shows the bundled owl where a first run places it and ends cleanly at the session's end.
+# the program folder with its sound and speech module, the command on the PATH as a symlink
+# into it, a valid desktop entry whose command and icon exist, every drawn icon size in the
+# hicolor theme, a valid AppStream metainfo with this release; and the installed command,
+# started from elsewhere by a user with an empty home, shows the bundled owl where a first run
+# places it, loads the sound and speech module and ends cleanly at the session's end.
 # Exit 77 (skipped) when Xvfb, ImageMagick or the validators are missing.
 set -u
 
@@ -53,6 +54,7 @@ for f in Owl.acs Owl.txt Help.htm; do
 done
 [ -x "$folder/velmora" ] && [ ! -L "$folder/velmora" ] ||
     fail "the executable is not in the program folder"
+[ -f "$folder/velmora-audio.so" ] || fail "the sound and speech module is not in the program folder"
 command=$prefix/bin/velmora
 [ -L "$command" ] || fail "bin/velmora is not a symlink"
 case $(readlink "$command") in /*) fail "bin/velmora points at an absolute path" ;; esac
@@ -101,8 +103,12 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 start_xvfb ${width}x${height}
 mkdir -p "$work/home"
 owl_session "$tool" "$folder/Owl.acs" $((width - 200)) $((height - 200)) : \
-    --clean HOME="$work/home" ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$command"
+    --clean HOME="$work/home" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+    QT_LOGGING_RULES=velmora.audio.info=true "$command"
 grep -q '"Текущий-персонаж"="Owl"' "$work/home/.config/velmora/settings.reg" 2>/dev/null ||
     fail "the installed copy did not save its settings in the user's home"
-echo "PASS: installed layout, desktop entry, icons, metainfo, and the installed copy on screen"
+# The owl's appearance sounds and greeting load the module from the moved program folder.
+grep -q "$folder/velmora-audio.so ready" "$work/program.log" ||
+    fail "the installed copy did not load its sound and speech module"
+echo "PASS: installed layout, desktop entry, icons, metainfo, and the installed copy on screen with its sound and speech module"
 exit 0

@@ -18,6 +18,7 @@ quietEngine(std::shared_ptr<agent::ManualClock> clock = std::make_shared<agent::
     options.random = [](int lo, int) { return lo; };
     options.languageId = languageId;
     options.sound = false;
+    options.audio = nullptr;
     return options;
 }
 

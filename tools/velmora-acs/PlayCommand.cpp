@@ -8,6 +8,7 @@
 #include "agent/Agent.h"
 #include "agent/EngineOptions.h"
 #include "agent/VoiceDriver.h"
+#include "agent/audio/AudioBackend.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -41,7 +42,9 @@ int runPlay(const QStringList& args)
     const Arguments arguments(rest, {QStringLiteral("--at"), QStringLiteral("--speak")});
     const QString file = arguments.positional(0, "FILE");
 
+    // Sounds and voices from the audio code linked into the tool, not from the program's module.
     agent::EngineOptions options;
+    options.audio = std::make_shared<agent::audio::LinkedAudio>();
     options.speechDriver = agent::voiceDrivers(options); // speak aloud, as the program does
     if (noIdle)
         options.idleFirstDelayMs = options.idleIntervalMs = std::numeric_limits<int32_t>::max();

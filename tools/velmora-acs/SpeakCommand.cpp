@@ -4,7 +4,7 @@
 
 #include "Command.h"
 #include "ToolSupport.h"
-#include "agent/voice/EspeakSynthesizer.h"
+#include "agent/audio/EspeakSynthesizer.h"
 #include "agent/voice/PhonemeMouths.h"
 #include "agent/voice/SpeechTimeline.h"
 #include "agent/voice/VoiceChoice.h"
@@ -53,7 +53,7 @@ QByteArray waveFile(const agent::voice::SynthesizedSpeech& speech)
 
 agent::voice::SynthesizedSpeech synthesize(const agent::voice::SynthesisJob& job)
 {
-    agent::voice::EspeakSynthesizer synthesizer;
+    agent::audio::EspeakSynthesizer synthesizer;
     agent::voice::SynthesizedSpeech result;
     QEventLoop loop;
     const uint64_t id = synthesizer.synthesize(job);

@@ -1,6 +1,6 @@
 #pragma once
 // What a speech synthesizer is given and gives back, and the interface the engine drives.
-// The engine uses espeak-ng (EspeakSynthesizer); tests use a fake with fixed events.
+// The engine uses espeak-ng (agent/audio/EspeakSynthesizer); tests use a fake with fixed events.
 
 #include <QByteArray>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "agent/voice/EspeakSynthesizer.h"
+#include "agent/audio/EspeakSynthesizer.h"
 
 #include <QMetaObject>
 #include <atomic>
@@ -10,7 +10,11 @@
 #include <mutex>
 #include <thread>
 
-namespace agent::voice {
+namespace agent::audio {
+
+using voice::SynthesisJob;
+using voice::SynthesisPiece;
+using voice::SynthesizedSpeech;
 
 struct EspeakSynthesizer::Mailbox
 {
@@ -278,7 +282,7 @@ EspeakSynthesizer::~EspeakSynthesizer()
         flag->store(true);
 }
 
-uint64_t EspeakSynthesizer::synthesize(SynthesisJob job)
+uint64_t EspeakSynthesizer::synthesize(voice::SynthesisJob job)
 {
     const uint64_t id = ++m_lastId;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -293,4 +297,4 @@ void EspeakSynthesizer::cancel(uint64_t job)
         found->second->store(true);
 }
 
-} // namespace agent::voice
+} // namespace agent::audio

@@ -10,16 +10,16 @@
 #include <map>
 #include <memory>
 
-namespace agent::voice {
+namespace agent::audio {
 
-class EspeakSynthesizer : public Synthesizer
+class EspeakSynthesizer : public voice::Synthesizer
 {
     Q_OBJECT
 public:
     explicit EspeakSynthesizer(QObject* parent = nullptr);
     ~EspeakSynthesizer() override;
 
-    uint64_t synthesize(SynthesisJob job) override;
+    uint64_t synthesize(voice::SynthesisJob job) override;
     void cancel(uint64_t job) override;
 
     // Results on their way here from the worker; the worker drops them once this is gone.
@@ -31,4 +31,4 @@ private:
     std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_cancelFlags; // unfinished jobs
 };
 
-} // namespace agent::voice
+} // namespace agent::audio

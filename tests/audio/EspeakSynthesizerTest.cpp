@@ -1,6 +1,6 @@
 // The real espeak-ng on its worker thread: speech into a buffer, no audio device needed.
 
-#include "agent/voice/EspeakSynthesizer.h"
+#include "agent/audio/EspeakSynthesizer.h"
 
 #include "agent/voice/SpeechTimeline.h"
 #include "agent/voice/VoiceChoice.h"
@@ -11,6 +11,7 @@
 #include <set>
 
 using namespace agent::voice;
+using agent::audio::EspeakSynthesizer;
 
 namespace {
 
