@@ -123,7 +123,7 @@ for n in "${counts[@]}"; do
     program_folder "$work/program-$n" "$n"
 done
 mkdir -p "$work/program-genie"
-cp "$program" "$work/Genie.acs" "$work/program-genie/"
+cp "$program" "$build/velmora-audio.so" "$work/Genie.acs" "$work/program-genie/"
 "$tool" render "$owl" RestPose 0 -o "$work/owl.png" || exit 1
 "$tool" render "$genie" RestPose 0 -o "$work/genie.png" || exit 1
 # Genie's "Processing" loops over frames 10 to 32 (six pictures) and back through 7 to 9.
