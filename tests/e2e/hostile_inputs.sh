@@ -109,19 +109,7 @@ prepare() {
 }
 
 # A panel with a tray at the top right, as on a desktop; started again when it gives up.
-start_panel() {
-    for _ in 1 2 3; do
-        DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
-            --SetDockType true --transparent false >>"$work/panel.log" 2>&1 &
-        panel=$!
-        for _ in $(seq 100); do
-            xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
-            kill -0 "$panel" 2>/dev/null || break
-            sleep 0.1
-        done
-    done
-    fail "the panel did not start"
-}
+start_panel() { start_tray_panel "${desktop_panel[@]}" || fail "the panel did not start"; }
 
 start_program() {
     (exec "${as_user[@]}" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" \
@@ -178,31 +166,14 @@ expect_message_like() {
 # just that.
 pattern() { quoted "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
 
-xdo() { DISPLAY="$display" xdotool "$@"; }
 
 # The program's message box on screen, closed with its OK button. Boxes have the settings
 # window's title, but not its height.
 close_message_box() {
-    local box="" geometry w h
-    for _ in $(seq 200); do
-        for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
-            h=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
-            [ -n "$h" ] && [ "$h" -lt 250 ] && box=$id
-        done
-        [ -n "$box" ] && break
-        sleep 0.1
-    done
+    local box
+    box=$(message_box)
     [ -n "$box" ] || fail "no message box on screen"
-    geometry=$(xdo getwindowgeometry "$box" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
-    w=${geometry%x*}
-    h=${geometry#*x}
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync --window "$box" $((w - 50)) $((h - 22)) click 1
-    for _ in $(seq 120); do
-        xwininfo -display "$display" -id "$box" 2>/dev/null | grep -q IsViewable || return 0
-        sleep 0.1
-    done
-    fail "the message box did not close"
+    close_message "$box"
 }
 
 # owl_at X Y: the owl's rest pose is on screen, pixel-exact, with its top left at X,Y.

@@ -20,19 +20,8 @@ fresh_program_folder() {
 # A small panel with a tray, as on a desktop ($panel). Skips when there is none to start.
 start_panel() {
     command -v trayer >/dev/null 2>&1 || skip "trayer is not installed"
-    local attempt
-    for attempt in 1 2 3; do
-        DISPLAY="$display" trayer --edge top --align right --widthtype request --height 24 \
-            --SetDockType true --transparent false >>"$work/panel.log" 2>&1 &
-        panel=$!
-        helpers+=("$panel")
-        for _ in $(seq 100); do
-            xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
-            kill -0 "$panel" 2>/dev/null || break # it gave up: start it again
-            sleep 0.1
-        done
-    done
-    fail "the panel did not start"
+    start_tray_panel "${desktop_panel[@]}" || fail "the panel did not start"
+    helpers+=("$panel")
 }
 
 # Starts the program in the background ($velmora); the trace of this run starts after the
@@ -129,36 +118,6 @@ wait_mapped() {
 # owl_on_screen X Y: the owl's rest pose is shown pixel-exact with its top left at X,Y.
 owl_on_screen() { wait_for_owl "$tool" "$app/Owl.acs" "$1" "$2"; }
 
-xdo() { DISPLAY="$display" xdotool "$@"; }
-
-# message_box [SECONDS]: the program's message box, once it shows; empty when none shows
-# within SECONDS (default 20; a check that none shows names a shorter time). It has the
-# settings window's title, but not its height.
-message_box() {
-    local height
-    for _ in $(seq $((${1:-20} * 10))); do
-        for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
-            height=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
-            [ -n "$height" ] && [ "$height" -lt 250 ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-}
-
-# close_message BOX: closes the message box with its OK button, and fails when it stays.
-close_message() {
-    local size w h
-    size=$(xdo getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
-    w=${size%x*}
-    h=${size#*x}
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync --window "$1" $((w - 50)) $((h - 22)) click 1
-    for _ in $(seq 120); do
-        xwininfo -display "$display" -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
-        sleep 0.1
-    done
-    fail "the message box did not close"
-}
 
 # The owl's default place, and a point on its body to click.
 owl_x=$((width - 200))

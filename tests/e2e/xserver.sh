@@ -55,21 +55,59 @@ differing_pixels() {
     compare -metric AE "$work/actual.png" "$work/expected.png" null: 2>&1
 }
 
-# start_tray_panel: starts a panel with a tray (trayer) on $display at the bottom right; sets
-# $panel. Waits until its window shows; a trayer that gives up at start is started again.
+# start_tray_panel [TRAYER OPTIONS]: starts a panel with a tray (trayer) on $display, by default
+# 100 pixels wide at the bottom right; sets $panel. Waits until its window shows; a trayer that
+# gives up at start is started again. Returns 1 when none comes up.
 start_tray_panel() {
-    local attempt
+    local options=("$@") attempt
+    [ $# -gt 0 ] || options=(--edge bottom --align right --widthtype pixel --width 100 --height 24
+                             --SetDockType true)
     for attempt in 1 2 3; do
-        DISPLAY="$display" trayer --edge bottom --align right --widthtype pixel --width 100 \
-            --height 24 --SetDockType true >>"$work/panel.log" 2>&1 </dev/null &
+        DISPLAY="$display" trayer "${options[@]}" >>"$work/panel.log" 2>&1 </dev/null &
         panel=$!
         for _ in $(seq 100); do
             xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"panel"' && return 0
-            kill -0 "$panel" 2>/dev/null || break
+            kill -0 "$panel" 2>/dev/null || break # it gave up: start it again
             sleep 0.1
         done
     done
     return 1
+}
+
+# A panel at the top right as on a desktop, as wide as its icons.
+desktop_panel=(--edge top --align right --widthtype request --height 24 --SetDockType true
+               --transparent false)
+
+# xdo ARGS: xdotool on $display.
+xdo() { DISPLAY="$display" xdotool "$@"; }
+
+# message_box [SECONDS]: the program's message box, once it shows; empty when none shows
+# within SECONDS (default 20; a check that none shows names a shorter time). It has the
+# settings window's title, but not its height.
+message_box() {
+    local height
+    for _ in $(seq $((${1:-20} * 10))); do
+        for id in $(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null); do
+            height=$(xdo getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+            [ -n "$height" ] && [ "$height" -lt 250 ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+}
+
+# close_message BOX: closes the message box with its OK button, and fails when it stays.
+close_message() {
+    local size w h
+    size=$(xdo getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+    w=${size%x*}
+    h=${size#*x}
+    xdo mousemove --sync 1 1
+    xdo mousemove --sync --window "$1" $((w - 50)) $((h - 22)) click 1
+    for _ in $(seq 120); do
+        xwininfo -display "$display" -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+        sleep 0.1
+    done
+    fail "the message box did not close"
 }
 
 # start_window_manager: starts openbox on $display; sets $wm. Waits until it has taken the
