@@ -13,6 +13,8 @@
 #include <functional>
 
 using acstest::Bytes;
+using acstest::get32;
+using acstest::put32;
 
 namespace {
 
@@ -21,18 +23,6 @@ struct Block
     uint32_t offset = 0;
     uint32_t size = 0;
 };
-
-uint32_t get32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-void put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
 
 void put16(Bytes& b, size_t at, uint16_t v)
 {

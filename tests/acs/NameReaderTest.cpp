@@ -14,22 +14,12 @@
 #include <QtTest>
 
 using Bytes = std::vector<uint8_t>;
+using acstest::get32;
+using acstest::put32;
 
 namespace {
 
 constexpr uint16_t Languages[] = {0x0409, 0x0419, 0x0809, 0x0407, 0x0000};
-
-uint32_t get32(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-void put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
 
 Bytes sample()
 {

@@ -3,6 +3,7 @@
 
 #include "acs/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,18 @@ acs::CharacterData sampleCharacter();
 
 // A deterministic image with a transparent border and a pattern inside.
 acs::Image patternImage(uint16_t width, uint16_t height, uint8_t seed);
+
+// The little-endian 32-bit value at `at` of a file's bytes, read and replaced in place.
+inline uint32_t get32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+inline void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
 
 // A minimal PCM RIFF/WAVE file with `samples` 8-bit samples.
 std::vector<uint8_t> waveFile(uint32_t samples);
