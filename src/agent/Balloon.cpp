@@ -17,6 +17,11 @@ QColor colour(const acs::Rgb& rgb)
 {
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
+
+BalloonLayout::Measure measureWith(const QFontMetricsF& metrics)
+{
+    return [metrics](QStringView text) { return metrics.horizontalAdvance(text.toString()); };
+}
 } // namespace
 
 BalloonStyle BalloonStyle::fromCharacter(const acs::CharacterInfo& info)
@@ -126,43 +131,15 @@ BalloonPlacement placeBalloon(QSize bodySize, const QRect& character, const QRec
 
 QStringList wrapText(const QString& text, const QFontMetrics& metrics, int width)
 {
-    QStringList lines;
-    QString line;
-    const QStringList words =
-        text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (QString word : words) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (metrics.horizontalAdvance(candidate) <= width) {
-            line = candidate;
-            continue;
-        }
-        if (!line.isEmpty())
-            lines << line;
-        // A word wider than the line is split where it overflows. Each piece is measured from
-        // its start, so a word of thousands of letters costs a line's worth of measuring per
-        // line rather than a measure of the whole word per letter.
-        if (metrics.horizontalAdvance(word) > width) {
-            for (;;) {
-                qsizetype n = 1;
-                while (n < word.size() && metrics.horizontalAdvance(word.left(n + 1)) <= width)
-                    ++n;
-                if (n >= word.size())
-                    break;
-                lines << word.left(n);
-                word = word.mid(n);
-            }
-        }
-        line = word;
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
+    BalloonLayout layout(measureWith(QFontMetricsF(metrics)), width, 0);
+    layout.append(text);
+    return layout.lines();
 }
 
 BalloonWindow::BalloonWindow(const BalloonStyle& style)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
-      m_style(style)
+      m_style(style), m_layout(measureWith(QFontMetricsF(m_style.font)), textWidth(), m_style.lines)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -181,29 +158,36 @@ void BalloonWindow::prepare(const QString& fullText)
     const QFontMetrics metrics(m_style.font);
     int width = textWidth();
     int lines = m_style.lines;
+    m_text = fullText;
+    m_shownChars = 0;
+    m_layout.clear();
     if (m_style.sizeToText) {
-        const QStringList wrapped = wrapText(fullText, metrics, width);
-        lines = std::clamp(static_cast<int>(wrapped.size()), 1, m_style.lines);
-        int widest = 0;
-        for (const QString& line : wrapped)
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        width = std::clamp(widest, 4 * metrics.averageCharWidth(), width);
+        // Laid out only until it fills the balloon: a text that scrolls takes the full width.
+        constexpr qsizetype Piece = 256;
+        const QStringView text(m_text);
+        for (qsizetype at = 0; at < text.size() && m_layout.lineCount() <= m_style.lines;
+             at += Piece)
+            m_layout.append(text.mid(at, Piece));
+        if (m_layout.lineCount() <= m_style.lines) {
+            lines = std::max(1, static_cast<int>(m_layout.lineCount()));
+            width = std::clamp(m_layout.widest(), 4 * metrics.averageCharWidth(), width);
+        }
+        m_layout.clear();
     }
     m_bodySize = QSize(width + 2 * Padding, lines * metrics.lineSpacing() + 2 * Padding);
-    m_shown.clear();
 }
 
-QStringList BalloonWindow::visibleLines() const
+void BalloonWindow::showUpTo(qsizetype chars)
 {
-    QStringList lines = wrapText(m_shown, QFontMetrics(m_style.font), textWidth());
-    if (lines.size() > m_style.lines)
-        lines = lines.mid(lines.size() - m_style.lines);
-    return lines;
-}
-
-void BalloonWindow::setShownText(const QString& text)
-{
-    m_shown = text;
+    chars = std::clamp<qsizetype>(chars, 0, m_text.size());
+    if (chars == m_shownChars)
+        return;
+    if (chars < m_shownChars) {
+        m_layout.clear();
+        m_shownChars = 0;
+    }
+    m_layout.append(QStringView(m_text).mid(m_shownChars, chars - m_shownChars));
+    m_shownChars = chars;
     update();
 }
 

@@ -2,6 +2,8 @@
 // The word balloon: a frameless, always-on-top, translucent tool window beside the character,
 // drawn with QPainter in the character's balloon colours and font.
 
+#include "agent/BalloonLayout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -61,12 +63,13 @@ class BalloonWindow : public QWidget
 public:
     explicit BalloonWindow(const BalloonStyle& style);
 
-    // Sizes the balloon for the whole text that will be spoken.
+    // Sizes the balloon for the whole text that will be spoken, none of it shown yet.
     void prepare(const QString& fullText);
-    // The part of the text spoken so far (the last `lines` lines show).
-    void setShownText(const QString& text);
-    const QString& shownText() const { return m_shown; }
-    QStringList visibleLines() const;
+    // Shows the text up to `chars` (the last `lines` lines show). Text already shown is not
+    // laid out again: the lines grow by what is new.
+    void showUpTo(qsizetype chars);
+    QString shownText() const { return m_text.left(m_shownChars); }
+    QStringList visibleLines() const { return m_layout.lines(); }
     // Places the balloon beside the character's rectangle on its screen.
     void follow(const QRect& character);
 
@@ -82,7 +85,9 @@ private:
     int textWidth() const;
 
     BalloonStyle m_style;
-    QString m_shown;
+    QString m_text;
+    qsizetype m_shownChars = 0;
+    BalloonLayout m_layout;
     QSize m_bodySize;
     BalloonPlacement m_placement;
 };

@@ -407,7 +407,7 @@ void CharacterEngine::startSpeech(const QString& text)
     const QString& shown = m_speech->text();
     const bool hasWords = !shown.trimmed().isEmpty();
     if (m_balloonStyle->enabled && hasWords && m_visible)
-        m_view.showBalloon(*m_balloonStyle, shown, m_balloonStyle->autoPace ? QString() : shown);
+        m_view.showBalloon(*m_balloonStyle, shown, m_balloonStyle->autoPace ? 0 : shown.size());
     // Talk with the pose that shows when it has a mouth; otherwise play SPEAKING.
     const bool hasMouth =
         m_shown && !m_frames.animation(m_shown->first)->frames[m_shown->second].overlays.empty();
@@ -423,7 +423,7 @@ void CharacterEngine::startSpeech(const QString& text)
 void CharacterEngine::showSpeech(const SpeechMoment& moment)
 {
     if (m_balloonStyle->autoPace)
-        m_view.setBalloonText(m_speech->text().left(moment.shownChars));
+        m_view.showBalloonUpTo(moment.shownChars);
     if (!moment.ended) {
         setMouth(moment.mouth);
         return;

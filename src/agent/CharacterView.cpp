@@ -90,21 +90,21 @@ void CharacterView::playSound(const DecodedSoundPtr& sound)
 }
 
 void CharacterView::showBalloon(const BalloonStyle& style, const QString& fullText,
-                                const QString& shownText)
+                                qsizetype shownChars)
 {
     keepBalloon();
     if (!m_balloon)
         m_balloon = std::make_unique<BalloonWindow>(style);
     m_balloon->prepare(fullText);
-    m_balloon->setShownText(shownText);
+    m_balloon->showUpTo(shownChars);
     m_balloon->follow(characterRect());
     m_balloon->show();
 }
 
-void CharacterView::setBalloonText(const QString& text)
+void CharacterView::showBalloonUpTo(qsizetype chars)
 {
     if (balloonVisible())
-        m_balloon->setShownText(text);
+        m_balloon->showUpTo(chars);
 }
 
 void CharacterView::hideBalloon()

@@ -32,9 +32,10 @@ public:
     void hide(); // the window and the balloon
     void playSound(const DecodedSoundPtr& sound);
 
-    // The balloon sized for `fullText`, showing `shownText`, beside the character.
-    void showBalloon(const BalloonStyle& style, const QString& fullText, const QString& shownText);
-    void setBalloonText(const QString& text);
+    // The balloon sized for `fullText`, showing its first `shownChars`, beside the character.
+    void showBalloon(const BalloonStyle& style, const QString& fullText, qsizetype shownChars);
+    // The balloon shows its text up to `chars`.
+    void showBalloonUpTo(qsizetype chars);
     void hideBalloon();
     // Hides the balloon `delayMs` from now, unless it is shown, hidden or kept before then.
     void hideBalloonAfter(int64_t delayMs);
