@@ -5,6 +5,8 @@
 #include "agent/MenuCaption.h"
 
 #include <QMenu>
+#include <algorithm>
+#include <iterator>
 
 namespace agent {
 
@@ -134,17 +136,36 @@ QString CharacterView::balloonText() const
     return balloonVisible() ? m_balloon->shownText() : QString();
 }
 
+void CharacterView::addCommands(QMenu& menu, const MenuCommands& commands, size_t from)
+{
+    const size_t end = std::min(commands->size(), from + CommandsPerMenu);
+    for (size_t i = from; i < end; ++i) {
+        const Command& command = *(*commands)[i];
+        QAction* action = menu.addAction(command.Caption);
+        action->setEnabled(command.Enabled);
+        connect(action, &QAction::triggered, this,
+                [this, name = command.Name] { emit commandChosen(name); });
+    }
+    if (end == commands->size())
+        return;
+    // The rest waits in a submenu that is filled when it first opens.
+    QMenu* more = menu.addMenu(QStringLiteral("Ещё"));
+    connect(
+        more, &QMenu::aboutToShow, this,
+        [this, more, commands, end] {
+            addCommands(*more, commands, end);
+            shortenLongCaptions(*more);
+        },
+        Qt::SingleShotConnection);
+}
+
 QMenu* CharacterView::openMenu(QPoint global, const Commands& commands, AudioSwitches audio)
 {
     m_menu.reset(new QMenu);
-    for (const CommandPtr& command : commands.items()) {
-        if (!command->Visible)
-            continue;
-        QAction* action = m_menu->addAction(command->Caption);
-        action->setEnabled(command->Enabled);
-        connect(action, &QAction::triggered, this,
-                [this, name = command->Name] { emit commandChosen(name); });
-    }
+    auto visible = std::make_shared<std::vector<CommandPtr>>();
+    std::copy_if(commands.items().begin(), commands.items().end(), std::back_inserter(*visible),
+                 [](const CommandPtr& command) { return command->Visible; });
+    addCommands(*m_menu, visible, 0);
     m_menu->addSeparator();
     QAction* speech = m_menu->addAction(QStringLiteral("Озвучивать речь"));
     QAction* effects = m_menu->addAction(QStringLiteral("Звуковые эффекты"));

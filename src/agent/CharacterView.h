@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QRect>
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -17,6 +18,7 @@ namespace agent {
 
 class CharacterWindow;
 class Commands;
+struct Command;
 
 class CharacterView : public QObject
 {
@@ -44,7 +46,10 @@ public:
     bool balloonVisible() const;
     QString balloonText() const;
 
-    // Builds the menu from `commands` (and "Скрыть") and opens it at `global`.
+    // Builds the menu from `commands` (and "Скрыть") and opens it at `global`. Commands after
+    // the first CommandsPerMenu go to a submenu "Ещё" at its end, and so on: every level fits
+    // on the screen, the switches and "Скрыть" stay in sight, and a level is built when it
+    // opens, so thousands of commands open as fast as a few.
     // Above "Скрыть": the checkable "Озвучивать речь" and "Звуковые эффекты", set from `audio`.
     struct AudioSwitches
     {
@@ -52,6 +57,7 @@ public:
         bool soundEffects = true;
     };
     QMenu* openMenu(QPoint global, const Commands& commands, AudioSwitches audio);
+    static constexpr size_t CommandsPerMenu = 30;
     // Closes everything for good.
     void close();
 
@@ -72,6 +78,9 @@ signals:
     void audioSwitched(bool speechAloud, bool soundEffects);
 
 private:
+    using MenuCommands = std::shared_ptr<const std::vector<std::shared_ptr<Command>>>;
+    // Adds the commands from `from` on to `menu`, up to CommandsPerMenu and a "Ещё" for more.
+    void addCommands(QMenu& menu, const MenuCommands& commands, size_t from);
     void ensureWindow();
     QRect characterRect() const { return QRect(m_topLeft, m_size); }
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -120,6 +121,8 @@ private slots:
     void localizedName();
     void loadingForTheNameIsCheap();
     void menuFromCommands();
+    void menuOfThousandsOfCommands_data();
+    void menuOfThousandsOfCommands();
     void dragAndDoubleClick();
     void maskMatchesOpaquePixels();
     void positionIsSigned16Bit();
@@ -546,6 +549,78 @@ void AgentTest::menuFromCommands()
     QVERIFY(!rig.frames.contains("Loop:0"));
     QCOMPARE(hides.count(), 1);
     QCOMPARE(hides.at(0).at(1).value<HideCause>(), HideCause::User);
+}
+
+// A description with more commands than a screen holds: each level of the menu shows 30 of
+// them and a "Ещё" that opens the next 30, built only when it opens; the switches and "Скрыть"
+// stay on the first level, and every command is reached and chosen.
+void AgentTest::menuOfThousandsOfCommands_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("levels");
+
+    QTest::newRow("as many as a level holds") << 30 << 1;
+    QTest::newRow("one more") << 31 << 2;
+    QTest::newRow("10,000") << 10'000 << 334;
+}
+
+void AgentTest::menuOfThousandsOfCommands()
+{
+    QFETCH(int, count);
+    QFETCH(int, levels);
+
+    Rig rig;
+    rig.runUntilFinished(rig.character->Show(true));
+    Commands& commands = rig.character->Commands();
+    commands.Add("Hidden", "Невидимая", false, true, false);
+    for (int i = 0; i < count; ++i)
+        commands.Add(QString::number(i), u"Команда %1"_qs.arg(i), false, true, true);
+    QSignalSpy chosen(rig.agent.get(), &Agent::Command);
+
+    QMenu* const top = rig.engine().openMenu(QPoint(10, 10));
+    QVERIFY(top->isVisible());
+    QVERIFY(top->screen()->availableGeometry().contains(top->geometry()));
+    const QStringList tail{u"Озвучивать речь"_qs, u"Звуковые эффекты"_qs, u"Скрыть"_qs};
+    QStringList topTexts;
+    for (const QAction* action : top->actions())
+        topTexts << action->text();
+    QCOMPARE(topTexts.mid(topTexts.size() - 3), tail);
+
+    QMenu* menu = top;
+    int shown = 0;
+    for (int level = 1; level <= levels; ++level) {
+        QStringList expected;
+        for (int i = shown; i < std::min(count, shown + 30); ++i)
+            expected << u"Команда %1"_qs.arg(i);
+        QList<QAction*> actions = menu->actions();
+        if (menu == top)
+            actions = actions.mid(0, actions.size() - 4); // the separator, switches, "Скрыть"
+        QMenu* more = nullptr;
+        if (level < levels) {
+            more = actions.takeLast()->menu();
+            QVERIFY(more);
+            QCOMPARE(more->title(), u"Ещё"_qs);
+            QVERIFY2(more->isEmpty(), "a level is built when it opens");
+        }
+        QStringList texts;
+        for (const QAction* action : std::as_const(actions))
+            texts << action->text();
+        QCOMPARE(texts, expected);
+        shown += int(expected.size());
+        if (!more)
+            break;
+        // The first "Ещё" opens as the user opens it; deeper ones are only asked to fill.
+        if (level == 1)
+            more->popup(QPoint(20, 20));
+        else
+            emit more->aboutToShow();
+        menu = more;
+    }
+    QCOMPARE(shown, count);
+    menu->actions().first()->trigger(); // the first command of the last level
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).value<UserInputPtr>()->Name,
+             QString::number((count - 1) / 30 * 30));
 }
 
 void AgentTest::dragAndDoubleClick()
