@@ -23,15 +23,16 @@ QString genie()
     return QFile::exists(path) ? path : QString();
 }
 
-// Peak resident memory of the process, from /proc/self/status (kB).
-double peakRssKb()
+// A memory figure of the process from /proc/self/status (kB): "VmHWM:" the peak resident
+// memory, "VmRSS:" the resident memory now.
+double statusKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble();
     }
     return 0;
 }
@@ -84,7 +85,7 @@ void BM_GenieSecondOfAnimation(benchmark::State& state)
         benchmark::Counter(double(framesShown), benchmark::Counter::kAvgIterations);
     state.counters["composed_frames"] = double(character->engine().frames().composedFrames());
     state.counters["cache_kB"] = double(character->engine().frames().memoryCost()) / 1024;
-    state.counters["VmHWM_kB"] = peakRssKb();
+    state.counters["VmHWM_kB"] = statusKb("VmHWM:");
 }
 BENCHMARK(BM_GenieSecondOfAnimation)->Unit(benchmark::kMicrosecond);
 
@@ -126,6 +127,68 @@ void BM_GenieLoadForName(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GenieLoadForName)->Unit(benchmark::kMicrosecond);
+
+// Genie speaking a text of range(0) characters (words of 2 to 9 letters), measured from
+// range(1) per cent of it on: each iteration is 100 ms of the speech with its frames, words
+// and balloon painted. "words" is words per second of processor time; the resident memory
+// before the speech and now.
+void BM_GenieSpeaking(benchmark::State& state)
+{
+    const QString path = genie();
+    if (path.isEmpty()) {
+        state.SkipWithError("Genie.acs not found (set VELMORA_SHARED_CHARACTERS)");
+        return;
+    }
+    QString text;
+    for (int i = 0; text.size() < state.range(0); ++i) {
+        const QString word(2 + (i * 7) % 8, QChar(u'a' + (i * 13) % 26));
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    text.truncate(state.range(0));
+    const qsizetype from = text.size() * state.range(1) / 100;
+
+    Rig rig;
+    rig.control->Characters().Load(QStringLiteral("g"), path);
+    const agent::CharacterPtr character = rig.control->Characters().Character(QStringLiteral("g"));
+    agent::CharacterEngine& engine = character->engine();
+    character->Show(true);
+    rig.clock->advance(5000);
+    QCoreApplication::processEvents();
+    const double idleKb = statusKb("VmRSS:");
+    agent::RequestPtr speech;
+    auto speakFrom = [&] {
+        speech = character->Speak(text);
+        rig.clock->runDue();
+        while (engine.balloonText().size() < from) {
+            rig.clock->advance(10'000);
+            QCoreApplication::processEvents();
+        }
+    };
+    speakFrom();
+    int64_t words = 0;
+    qsizetype shown = engine.balloonText().size();
+    for (auto _ : state) {
+        rig.clock->advance(100);
+        QCoreApplication::processEvents();
+        if (speech->finished()) {
+            state.PauseTiming();
+            words += text.mid(shown).count(u' ') + 1;
+            speakFrom();
+            shown = engine.balloonText().size();
+            state.ResumeTiming();
+        }
+    }
+    words += text.mid(shown, engine.balloonText().size() - shown).count(u' ');
+    state.counters["words"] = benchmark::Counter(double(words), benchmark::Counter::kIsRate);
+    state.counters["idle_VmRSS_kB"] = idleKb;
+    state.counters["VmRSS_kB"] = statusKb("VmRSS:");
+}
+BENCHMARK(BM_GenieSpeaking)
+    ->Args({40, 0})
+    ->Args({100'000, 0})
+    ->Args({100'000, 50})
+    ->Args({100'000, 99})
+    ->Unit(benchmark::kMicrosecond);
 
 QtMessageHandler g_defaultHandler = nullptr;
 
