@@ -609,11 +609,15 @@ void AgentTest::menuOfThousandsOfCommands()
         shown += int(expected.size());
         if (!more)
             break;
-        // The first "Ещё" opens as the user opens it; deeper ones are only asked to fill.
-        if (level == 1)
-            more->popup(QPoint(20, 20));
-        else
+        // The first "Ещё" opens as the user opens it from the keyboard; deeper ones are only
+        // asked to fill.
+        if (level == 1) {
+            top->setActiveAction(more->menuAction());
+            QTest::keyClick(top, Qt::Key_Right);
+            QVERIFY(more->isVisible());
+        } else {
             emit more->aboutToShow();
+        }
         menu = more;
     }
     QCOMPARE(shown, count);

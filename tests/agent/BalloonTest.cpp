@@ -155,6 +155,8 @@ void BalloonTest::wordsAreLaidOutOnce_data()
     QTest::addColumn<int>("maxMeasures"); // for the last word
 
     QTest::newRow("a sentence") << 8 << 5 << false << 1;
+    // More different words than the layout remembers widths of: laying out earlier words again
+    // would measure them again.
     QTest::newRow("a book") << 20000 << 5 << false << 1;
     QTest::newRow("a book of one word said again") << 20000 << 5 << true << 0;
     // 100 letters on lines of 28: three pieces found by halving, each measured once more.
