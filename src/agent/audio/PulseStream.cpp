@@ -6,8 +6,14 @@
 namespace agent::audio {
 namespace {
 
-// How far ahead of what is heard the server keeps the data: a stop cuts within this.
-constexpr pa_usec_t TargetLatencyUs = 100'000;
+// What the server keeps ahead of what is heard once the first part is spent: enough to ride
+// out a busy machine that is late to hand over more. A stop or a new sound cuts at once all
+// the same (flush, disconnect).
+constexpr pa_usec_t TargetLatencyUs = 500'000;
+// Handed over at once, whatever the server asks for: a frame sound or a sentence whole, so
+// that nothing it plays waits on this process; longer speech goes on as the server asks. Well
+// under the server's own limit of what a stream may hold (4 MiB).
+constexpr size_t FirstPartBytes = size_t(2) << 20;
 
 } // namespace
 
@@ -26,8 +32,8 @@ std::unique_ptr<PulseStream> PulseStream::open(pa_context* context, const pa_sam
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
         return nullptr;
     return made;
@@ -124,7 +130,8 @@ void PulseStream::feed(size_t bytes)
     if (!m_playing || m_drain || bytes == static_cast<size_t>(-1))
         return;
     const qsizetype left = m_pcm.size() - m_written;
-    const auto chunk = static_cast<qsizetype>(std::min<size_t>(bytes, static_cast<size_t>(left)));
+    const size_t asked = m_written == 0 ? std::max(bytes, FirstPartBytes) : bytes;
+    const auto chunk = static_cast<qsizetype>(std::min<size_t>(asked, static_cast<size_t>(left)));
     if (chunk > 0) {
         if (pa_stream_write(m_stream, m_pcm.constData() + m_written, static_cast<size_t>(chunk),
                             nullptr, 0, PA_SEEK_RELATIVE) < 0) {
