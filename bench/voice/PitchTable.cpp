@@ -77,25 +77,25 @@ int main(int argc, char** argv)
     espeak_SetSynthCallback(collect);
     const char* text = "Мама мыла раму, а папа читал газету у окна. Завтра будет хороший день.";
     std::printf("pitch  male Hz  female Hz   (%s)\n", language);
-    for (int pitch = 0; pitch <= 100; pitch += 10) // beyond 100 it clamps {
+    for (int pitch = 0; pitch <= 100; pitch += 10) { // beyond 100 it makes no higher voice
         std::printf("%5d", pitch);
-    for (const unsigned char gender : {1, 2}) {
-        espeak_VOICE wanted{};
-        wanted.languages = language;
-        wanted.gender = gender;
-        if (espeak_SetVoiceByProperties(&wanted) != EE_OK) {
-            std::fprintf(stderr, "pitch-table: no voice for %s\n", language);
-            return 1;
+        for (const unsigned char gender : {1, 2}) {
+            espeak_VOICE wanted{};
+            wanted.languages = language;
+            wanted.gender = gender;
+            if (espeak_SetVoiceByProperties(&wanted) != EE_OK) {
+                std::fprintf(stderr, "pitch-table: no voice for %s\n", language);
+                return 1;
+            }
+            espeak_SetParameter(espeakPITCH, pitch, 0);
+            espeak_SetParameter(espeakRANGE, 50, 0);
+            g_samples.clear();
+            espeak_Synth(text, std::strlen(text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                         nullptr, nullptr);
+            std::printf("  %7.1f", medianF0(g_samples, rate));
         }
-        espeak_SetParameter(espeakPITCH, pitch, 0);
-        espeak_SetParameter(espeakRANGE, 50, 0);
-        g_samples.clear();
-        espeak_Synth(text, std::strlen(text) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                     nullptr);
-        std::printf("  %7.1f", medianF0(g_samples, rate));
+        std::printf("\n");
     }
-    std::printf("\n");
-}
-espeak_Terminate();
-return 0;
+    espeak_Terminate();
+    return 0;
 }
