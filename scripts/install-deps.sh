@@ -10,15 +10,18 @@ set -euo pipefail
 packages=(
   # build: compiler, CMake, Qt and the libraries the program links
   build-essential ccache cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev
+  qt6-base-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
   libespeak-ng-dev  # speech aloud
+  libpulse-dev      # sounds and speech played through the desktop's sound server
   # run: what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
   xdg-utils         # xdg-open: the help page and the author's site
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
   xvfb x11-utils imagemagick openbox trayer xdotool
+  # end-to-end tests of sound: a private sound server with a null sink, its monitor recorded
+  pulseaudio pulseaudio-utils
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file

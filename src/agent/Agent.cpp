@@ -261,7 +261,14 @@ RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
                      [agent, characterId](int button, int shift, int x, int y) {
                          emit agent->DblClick(characterId, button, shift, x, y);
                      });
-    QObject::connect(events, &CharacterEngine::audioSwitched, agent, &Agent::AudioSwitched);
+    QObject::connect(events, &CharacterEngine::audioSwitched, agent,
+                     [agent](bool speech, bool effects) {
+                         if (speech != agent->SpeechAloud())
+                             agent->SetSpeechAloud(speech);
+                         if (effects != agent->SoundEffects())
+                             agent->SetSoundEffects(effects);
+                         emit agent->AudioSwitched(speech, effects);
+                     });
     QObject::connect(events, &CharacterEngine::dragCompleted, agent,
                      [agent, characterId](int button, int shift, int x, int y) {
                          emit agent->DragComplete(characterId, button, shift, x, y);

@@ -209,7 +209,8 @@ public:
 
     // Speech aloud for characters whose file has a voice, and frame sounds; both on until the
     // program sets them (from the user's stored choice) or the user switches them in a
-    // character's menu, which raises AudioSwitched. Both apply from the next speech or sound.
+    // character's menu, which raises AudioSwitched and makes the same calls. Sounds apply from
+    // the next one; speech aloud switched off silences the speech under way at once.
     bool SpeechAloud() const;
     void SetSpeechAloud(bool on);
     bool SoundEffects() const;

@@ -39,7 +39,7 @@ void AudioLibrary::prepare()
     if (m_done || m_loader)
         return;
     makeLoader();
-    // Mapping and relocating Qt Multimedia, PulseAudio and espeak-ng is most of the time a
+    // Mapping and relocating the sound server's client library and espeak-ng is most of the time a
     // load takes; the worker does it while the UI thread goes on, then hands back.
     m_preparing = std::thread([this, loader = m_loader.get()] {
         QElapsedTimer timer;

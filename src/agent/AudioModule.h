@@ -1,6 +1,6 @@
 #pragma once
-// What the program asks of its sound and speech code. That code (Qt Multimedia, PulseAudio,
-// espeak-ng) lives in the module velmora-audio beside the executable, loaded only once a
+// What the program asks of its sound and speech code. That code (the sound server's client
+// library, espeak-ng) lives in the module velmora-audio beside the executable, loaded only once a
 // character that will be heard has appeared, or with the first sound (AudioLibrary); the
 // program links none of it. Only plain values cross this boundary.
 
@@ -24,14 +24,17 @@ struct DecodedSound
     int frames() const;
 };
 
-// Plays frame sounds, each on its own, overlapping when they come quickly.
+// Plays frame sounds, one at a time, each heard to its end unless cut.
 class SoundOutput
 {
 public:
     virtual ~SoundOutput() = default;
-    // Starts `sound`; without an audio device, or a format the device refuses, nothing plays.
+    // Cuts the sound playing and starts `sound`; without a sound server, or a format it
+    // refuses, nothing plays.
     virtual void play(const DecodedSound& sound) = 0;
-    // Sounds currently playing.
+    // Cuts the sound playing at once.
+    virtual void stop() = 0;
+    // Sounds playing or about to: 0 or 1.
     virtual int playing() const = 0;
 };
 

@@ -62,10 +62,11 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
             emit commandChosen(name);
     });
     connect(&m_view, &CharacterView::hideChosen, this, &CharacterEngine::hideByUser);
-    connect(&m_view, &CharacterView::audioSwitched, this, [this](bool speech, bool effects) {
-        m_engine.setSpeechAloud(speech);
-        m_engine.sound().setMuted(!effects);
-        emit audioSwitched(speech, effects);
+    // The control applies the switches (and says so in its calls) for all its characters.
+    connect(&m_view, &CharacterView::audioSwitched, this, &CharacterEngine::audioSwitched);
+    connect(&m_engine, &Engine::speechSilenced, this, [this] {
+        if (m_speech)
+            m_speech->silence();
     });
 }
 
@@ -177,6 +178,7 @@ void CharacterEngine::stop(const RequestPtr& request)
 {
     if (m_unloaded || m_queue.stop(request) != RequestQueue::Stopped::Running)
         return;
+    m_engine.sound().stop();
     if (m_speech)
         m_view.hideBalloon();
     leaveSoon(); // through exit branches, from the frame showing now
@@ -191,6 +193,7 @@ void CharacterEngine::hideByUser()
     m_idle.reset();
     if (m_queue.running()) {
         m_queue.stopRun();
+        m_engine.sound().stop();
         if (m_speech)
             m_view.hideBalloon();
         leaveSoon();

@@ -92,7 +92,8 @@ signals:
     void appeared();
     // The character's menu opened with these captions, in order; an empty one is a separator.
     void menuShown(const QStringList& items);
-    // The user switched speech aloud or frame sounds in the character's menu.
+    // The user switched speech aloud or frame sounds in the character's menu; the control
+    // applies them.
     void audioSwitched(bool speechAloud, bool soundEffects);
     void commandChosen(const QString& name);
     void doubleClicked(int button, int shift, int x, int y);

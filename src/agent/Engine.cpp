@@ -17,6 +17,14 @@ Engine::Engine(EngineOptions options)
         m_options.random = EngineOptions().random;
 }
 
+void Engine::setSpeechAloud(bool on)
+{
+    const bool silenced = m_speechAloud && !on;
+    m_speechAloud = on;
+    if (silenced)
+        emit speechSilenced();
+}
+
 void Engine::prepareAudioFor(bool hasSounds, bool hasVoice)
 {
     const bool sounds = hasSounds && m_options.sound && !m_sound.muted();

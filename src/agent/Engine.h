@@ -5,12 +5,14 @@
 #include "agent/EngineOptions.h"
 #include "agent/SoundPlayer.h"
 
+#include <QObject>
 #include <cstdint>
 
 namespace agent {
 
-class Engine
+class Engine final : public QObject
 {
+    Q_OBJECT
 public:
     explicit Engine(EngineOptions options);
 
@@ -19,12 +21,16 @@ public:
     int random(int lo, int hi) const { return m_options.random(lo, hi); }
     uint16_t languageId() const { return m_languageId; }
     SoundPlayer& sound() { return m_sound; }
-    // The user's "Озвучивать речь" switch: off, every speech is paced without a voice.
+    // The user's "Озвучивать речь" switch: off, every speech is paced without a voice, and
+    // the one under way falls silent at once.
     bool speechAloud() const { return m_speechAloud; }
-    void setSpeechAloud(bool on) { m_speechAloud = on; }
+    void setSpeechAloud(bool on);
     // A character is on screen: the audio module is got ready when its frame sounds will play
     // or speech aloud will give it a voice.
     void prepareAudioFor(bool hasSounds, bool hasVoice);
+
+signals:
+    void speechSilenced();
 
 private:
     EngineOptions m_options;

@@ -40,6 +40,13 @@ int SoundPlayer::playing() const
     return m_output ? m_output->playing() : 0;
 }
 
+void SoundPlayer::stop()
+{
+    m_waiting = nullptr;
+    if (m_output)
+        m_output->stop();
+}
+
 void SoundPlayer::play(const DecodedSoundPtr& sound)
 {
     if (!m_enabled || m_muted || !sound || sound->pcm.isEmpty() || !m_audio)
@@ -49,9 +56,8 @@ void SoundPlayer::play(const DecodedSoundPtr& sound)
         return;
     }
     // Until the module is ready only the latest sound waits: the frames go on meanwhile.
-    const bool asked = m_waiting != nullptr;
     m_waiting = sound;
-    if (asked)
+    if (std::exchange(m_asked, true))
         return;
     m_audio->whenReady(this, [this](AudioModule* module) {
         const DecodedSoundPtr waiting = std::exchange(m_waiting, nullptr);
@@ -60,7 +66,7 @@ void SoundPlayer::play(const DecodedSoundPtr& sound)
             return;
         }
         m_output = module->makeSoundOutput();
-        if (!m_muted)
+        if (waiting && !m_muted)
             m_output->play(*waiting);
     });
 }

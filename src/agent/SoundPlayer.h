@@ -26,7 +26,10 @@ public:
     SoundPlayer(bool enabled, std::shared_ptr<AudioSource> audio);
     ~SoundPlayer() override;
 
+    // Cuts the sound playing, if any, and plays `sound` to its end.
     void play(const DecodedSoundPtr& sound);
+    // Cuts the sound playing at once (a stopped request).
+    void stop();
     // The user's "Звуковые эффекты" switch: muted, play() plays nothing.
     void setMuted(bool muted) { m_muted = muted; }
     bool muted() const { return m_muted; }
@@ -39,6 +42,7 @@ private:
     std::shared_ptr<AudioSource> m_audio;
     std::unique_ptr<SoundOutput> m_output; // made when the module is ready
     DecodedSoundPtr m_waiting;             // plays when the module is ready
+    bool m_asked = false;                  // the module is on its way
 };
 
 } // namespace agent

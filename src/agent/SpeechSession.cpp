@@ -65,6 +65,12 @@ void SpeechSession::stop()
         m_driver->stop();
 }
 
+void SpeechSession::silence()
+{
+    if (!m_stopped && m_driver)
+        m_driver->silence();
+}
+
 SpeechMoment SpeechSession::at(int64_t elapsedMs) const
 {
     SpeechMoment moment;

@@ -49,6 +49,9 @@ public:
     virtual void start(const QString& text, SpeechEvents& events) = 0;
     // Ends the speech now (Stop, Hide, unload): silence any audio and report nothing more.
     virtual void stop() = 0;
+    // Speech aloud was switched off: silence any audio at once; the speech goes on to its end
+    // without a voice.
+    virtual void silence() {}
 };
 
 // Makes the driver for each speech of a character (see EngineOptions::speechDriver).
@@ -80,6 +83,8 @@ public:
     void start();
     // Ends the speech: the driver falls silent and `show` is called no more.
     void stop();
+    // Silences its voice; the words go on to the end.
+    void silence();
 
     // The text the balloon shows: the request's text with its speech markup taken out.
     const QString& text() const { return m_text; }

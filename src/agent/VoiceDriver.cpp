@@ -65,6 +65,7 @@ void VoiceDriver::start(const QString& text, SpeechEvents& events)
         return;
     }
     const voice::SynthesisJob job = voice::speechJob(m_marked, m_voice);
+    m_stage = Stage::Synthesizing;
     m_job = m_synthesizer->synthesize(job);
     m_limit = m_options->clock->schedule(job.timeLimitMs + SynthesisGraceMs, [this] {
         qWarning("speech: synthesis took too long, the text is shown without a voice");
@@ -74,7 +75,7 @@ void VoiceDriver::start(const QString& text, SpeechEvents& events)
 
 void VoiceDriver::stop()
 {
-    m_done = true;
+    m_stage = Stage::Done;
     m_limit.cancel();
     if (m_job) {
         m_synthesizer->cancel(*m_job);
@@ -84,9 +85,27 @@ void VoiceDriver::stop()
         m_output->stop();
 }
 
+void VoiceDriver::silence()
+{
+    switch (m_stage) {
+    case Stage::Synthesizing:
+    case Stage::Starting:
+        fallBack();
+        break;
+    case Stage::Playing:
+        // The words and mouths go on as the voice would have had them; only the sound stops.
+        m_output->stop();
+        finish(m_lastHeardAt);
+        break;
+    case Stage::Idle:
+    case Stage::Done:
+        break;
+    }
+}
+
 void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speech)
 {
-    if (m_done || !m_job || job != *m_job)
+    if (m_stage != Stage::Synthesizing || !m_job || job != *m_job)
         return;
     m_job.reset();
     m_limit.cancel();
@@ -97,12 +116,14 @@ void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speec
     }
     // The output keeps the speech only while it plays; the timeline is made once it starts.
     auto kept = std::make_shared<voice::SynthesizedSpeech>(speech);
-    if (!m_output || !m_output->play(*kept, [this, kept] { playing(*kept); })) {
+    m_stage = Stage::Starting;
+    if (!m_output || !m_output->play(
+                         *kept, [this, kept] { playing(*kept); }, [this] { heardToEnd(); })) {
         qCInfo(speechLog, "speech: no audio output; the text is shown without a voice");
         fallBack();
         return;
     }
-    if (!m_done)
+    if (m_stage == Stage::Starting)
         m_limit = m_options->clock->schedule(StartLimitMs, [this] {
             qWarning("speech: the audio did not start; the text is shown without a voice");
             fallBack();
@@ -111,25 +132,48 @@ void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speec
 
 void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
 {
-    if (m_done)
+    if (m_stage != Stage::Starting)
         return;
-    m_done = true;
+    m_stage = Stage::Playing;
     m_limit.cancel();
-    // Everything is counted from the moment the sound is under way.
-    const int64_t offset = elapsed();
+    // Everything is counted from the moment the first sample was heard: what the output has
+    // played by now, however late this news comes, is behind us already.
+    const int64_t offset = elapsed() - m_output->heardMs();
     const voice::SpeechTimeline timeline = voice::speechTimeline(m_marked, speech);
     for (const voice::TimedWord& word : timeline.words)
         m_events->word(offset + word.ms, word.shownEnd);
     // Whatever the voice passed over silently (a lone dash, a smiley) shows by the end.
-    m_events->word(offset + timeline.durationMs, m_marked.shownText().size());
+    m_lastHeardAt = offset + timeline.durationMs;
+    m_events->word(m_lastHeardAt, m_marked.shownText().size());
     for (const voice::TimedMouth& mouth : timeline.mouths)
         m_events->mouth(offset + mouth.ms, mouth.mouth);
-    m_events->end(offset + timeline.durationMs);
+    m_limit = m_options->clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
+        m_output->stop();
+        finish(elapsed());
+    });
+}
+
+void VoiceDriver::heardToEnd()
+{
+    if (m_stage == Stage::Starting) {
+        // It ended before it started: the server is gone or refused it.
+        qCInfo(speechLog, "speech: no audio output; the text is shown without a voice");
+        fallBack();
+    } else if (m_stage == Stage::Playing) {
+        finish(elapsed());
+    }
+}
+
+void VoiceDriver::finish(int64_t atMs)
+{
+    m_stage = Stage::Done;
+    m_limit.cancel();
+    m_events->end(atMs);
 }
 
 void VoiceDriver::fallBack()
 {
-    if (m_done)
+    if (m_stage == Stage::Done)
         return;
     stop();
     ShiftedEvents shifted(*m_events, elapsed());

@@ -1,8 +1,9 @@
 #pragma once
 // The speech driver with a voice: the text (with its speech markup) is made into sound by a
 // synthesizer off the UI thread, played through a SpeechOutput, and its word and phoneme
-// events are reported against the moment the sound starts, so balloon, mouth and sound go
-// together. Whatever goes wrong (no voice for the language, a synthesis error, no audio
+// events are reported against the moment its first sample was heard (the output's heard
+// position when it starts), so balloon, mouth and voice go together however late the news of
+// the start arrives; the speech ends when its last sample has been heard. Whatever goes wrong (no voice for the language, a synthesis error, no audio
 // device, a synthesis or a start that takes too long), the speech falls back to word pacing
 // from where it stands, and still ends.
 
@@ -27,6 +28,9 @@ class VoiceDriver final : public QObject, public SpeechDriver
 public:
     // The sound must start within this after it was handed to the output.
     static constexpr int64_t StartLimitMs = 2'000;
+    // The speech ends at the latest this long after its last sample should have been heard,
+    // should the output never say so.
+    static constexpr int64_t FinishGraceMs = 2'000;
 
     // `options` gives the clock and the pacing of the fallback.
     VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<const EngineOptions> options,
@@ -36,10 +40,22 @@ public:
 
     void start(const QString& text, SpeechEvents& events) override;
     void stop() override;
+    void silence() override;
 
 private:
+    enum class Stage
+    {
+        Idle,
+        Synthesizing,
+        Starting,
+        Playing,
+        Done
+    };
+
     void synthesized(quint64 job, const voice::SynthesizedSpeech& speech);
     void playing(const voice::SynthesizedSpeech& speech);
+    void heardToEnd();
+    void finish(int64_t atMs);
     void fallBack();
     int64_t elapsed() const;
 
@@ -53,8 +69,9 @@ private:
     SpeechEvents* m_events = nullptr;
     int64_t m_startedAt = 0;
     std::optional<uint64_t> m_job;
-    ScheduledCall m_limit; // gives up a synthesis or a start that takes too long
-    bool m_done = false;   // reported everything, fell back or stopped
+    ScheduledCall m_limit; // gives up a synthesis, a start or an end that takes too long
+    Stage m_stage = Stage::Idle;
+    int64_t m_lastHeardAt = 0; // while playing: when its last sample should be heard
 };
 
 // The program's speech drivers: a VoiceDriver for a character whose file has voice output on,

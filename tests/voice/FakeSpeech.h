@@ -32,7 +32,9 @@ struct OutputLog
 {
     std::vector<size_t> played; // samples of each speech played
     int stops = 0;
-    std::function<void()> started; // the last play's; the test calls it when the sound starts
+    std::function<void()> started;  // the last play's; the test calls it when the sound starts
+    std::function<void()> finished; // ... and this one when its last sample has been heard
+    int64_t heardMs = 0;            // what the output says it has played
 };
 
 class FakeOutput final : public agent::SpeechOutput
@@ -43,20 +45,24 @@ public:
         : m_log(log), m_available(available), m_startAtOnce(startAtOnce)
     {
     }
-    bool play(const agent::voice::SynthesizedSpeech& speech, std::function<void()> started) override
+    bool play(const agent::voice::SynthesizedSpeech& speech, std::function<void()> started,
+              std::function<void()> finished) override
     {
         if (!m_available)
             return false;
         m_log.played.push_back(speech.samples.size());
         m_log.started = std::move(started);
+        m_log.finished = std::move(finished);
         if (m_startAtOnce)
             m_log.started();
         return true;
     }
+    int64_t heardMs() const override { return m_log.heardMs; }
     void stop() override
     {
         ++m_log.stops;
         m_log.started = {};
+        m_log.finished = {};
     }
 
 private:

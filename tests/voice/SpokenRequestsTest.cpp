@@ -94,8 +94,12 @@ private slots:
         QCOMPARE(rig.synthesizer->jobs[0].espeakGender, 2);
         rig.answer(3);
         QCOMPARE(rig.output.played, std::vector<size_t>{900});
-        rig.clock->advance(2000);
+        rig.clock->advance(1000);
         QCOMPARE(rig.owl->engine().balloonText(), shown);
+        // The request waits for the last sample to be heard.
+        QCOMPARE(request->status(), RequestStatus::InProgress);
+        rig.output.finished();
+        rig.clock->advance(100);
         QCOMPARE(request->status(), RequestStatus::Done);
     }
 
@@ -136,6 +140,32 @@ private slots:
         rig.owl->Stop(request);
         QVERIFY(rig.output.stops > stops);
         QVERIFY(!rig.owl->engine().speaking());
+    }
+
+    // "Озвучивать речь" switched off in the menu: the voice stops at once, the words go on to
+    // the end, and the call is made as at start, so it shows in the trace.
+    void speechSwitchedOffSilencesTheSpeechUnderWay()
+    {
+        Rig rig;
+        QStringList made;
+        connect(rig.agent.get(), &Agent::callMade, this, [&made](const Call& call) {
+            if (call.characterId.isEmpty()) // the control's own settings
+                made << call.method + u' ' + call.arguments.value(0).toString();
+        });
+        const RequestPtr request = rig.owl->Speak(u"Раз два три"_qs);
+        rig.clock->runDue();
+        rig.answer(3);
+        rig.clock->advance(400);
+        const int stops = rig.output.stops;
+        QMenu* menu = rig.owl->engine().openMenu(QPoint(10, 10));
+        const QList<QAction*> actions = menu->actions();
+        actions[actions.size() - 3]->trigger(); // "Озвучивать речь"
+        QCOMPARE(rig.output.stops, stops + 1);
+        QCOMPARE(made, QStringList{u"SetSpeechAloud false"_qs});
+        QCOMPARE(request->status(), RequestStatus::InProgress);
+        rig.clock->advance(600);
+        QCOMPARE(rig.owl->engine().balloonText(), u"Раз два три"_qs);
+        QCOMPARE(request->status(), RequestStatus::Done);
     }
 
     void menuSwitchesToggleAndStay()

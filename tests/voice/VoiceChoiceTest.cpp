@@ -84,28 +84,35 @@ private slots:
         QTest::addColumn<int>("pitch");
         QTest::addColumn<int>("range");
         QTest::addColumn<int>("volume");
+        QTest::addColumn<bool>("whisper");
 
         QTest::newRow("defaults of the file")
-            << voice(0x0409, 2) << Prosody{} << 175 << 50 << 50 << 100;
-        QTest::newRow("Genie: 157 wpm, deep")
-            << voice(0x0409, 2, 157, 64) << Prosody{} << 157 << 23 << 50 << 100;
-        QTest::newRow("typical female pitch is the middle")
-            << voice(0x0419, 1, 150, 210) << Prosody{} << 150 << 50 << 50 << 100;
-        QTest::newRow("an octave above a male voice")
-            << voice(0x0419, 2, 150, 240) << Prosody{} << 150 << 80 << 50 << 100;
+            << voice(0x0409, 2) << Prosody{} << 175 << 50 << 50 << 100 << false;
+        // Pitch from espeak-ng's measured voices: 76..171 Hz male, 137..324 Hz female.
+        QTest::newRow("Genie: 157 wpm, below the male voice's reach")
+            << voice(0x0409, 2, 157, 64) << Prosody{} << 157 << 0 << 50 << 100 << false;
+        QTest::newRow("female 210 Hz")
+            << voice(0x0419, 1, 150, 210) << Prosody{} << 150 << 57 << 50 << 100 << false;
+        QTest::newRow("female 300 Hz")
+            << voice(0x0419, 1, 150, 300) << Prosody{} << 150 << 92 << 50 << 100 << false;
+        QTest::newRow("male 100 Hz")
+            << voice(0x0419, 2, 150, 100) << Prosody{} << 150 << 45 << 50 << 100 << false;
+        QTest::newRow("male 200 Hz: its highest")
+            << voice(0x0419, 2, 150, 200) << Prosody{} << 150 << 100 << 50 << 100 << false;
         QTest::newRow("speed clamped to espeak's range")
-            << voice(0x0419, 2, 20, 0xFFFF) << Prosody{} << 80 << 50 << 50 << 100;
+            << voice(0x0419, 2, 20, 0xFFFF) << Prosody{} << 80 << 50 << 50 << 100 << false;
         QTest::newRow("markup overrides the file")
-            << voice(0x0409, 2, 157, 64) << Prosody{300, 120, 32767} << 300 << 50 << 50 << 49;
+            << voice(0x0409, 2, 157, 64) << Prosody{300, 120, 32767} << 300 << 65 << 50 << 49
+            << false;
         QTest::newRow("monotone") << voice(0x0409, 2)
                                   << Prosody{{}, {}, {}, SpeakingStyle::Monotone} << 175 << 50 << 0
-                                  << 100;
-        QTest::newRow("whisper: softly and flat")
-            << voice(0x0409, 2) << Prosody{{}, {}, {}, SpeakingStyle::Whisper} << 175 << 50 << 10
-            << 50;
+                                  << 100 << false;
+        QTest::newRow("whisper: the voice's whisper variant")
+            << voice(0x0409, 2) << Prosody{{}, {}, {}, SpeakingStyle::Whisper} << 175 << 50 << 50
+            << 100 << true;
         QTest::newRow("emphasis: louder and higher")
             << voice(0x0409, 2) << Prosody{{}, {}, {}, SpeakingStyle::Normal, true} << 175 << 65
-            << 50 << 150;
+            << 50 << 150 << false;
     }
     void settings()
     {
@@ -115,7 +122,9 @@ private slots:
         QFETCH(int, pitch);
         QFETCH(int, range);
         QFETCH(int, volume);
-        QCOMPARE(voiceSettings(info, prosody), (VoiceSettings{rate, pitch, range, volume}));
+        QFETCH(bool, whisper);
+        QCOMPARE(voiceSettings(info, prosody),
+                 (VoiceSettings{rate, pitch, range, volume, whisper}));
     }
 
     void jobFollowsThePieces()

@@ -1,5 +1,6 @@
-// The voice driver: events follow the moment the sound starts; every failure falls back to
-// word pacing from where the speech stands and still ends; Stop silences at once.
+// The voice driver: events follow the moment the first sample was heard, however late the news
+// of the start comes; the speech ends when its last sample has been heard; every failure falls
+// back to word pacing from where the speech stands and still ends; Stop silences at once.
 
 #include "agent/VoiceDriver.h"
 
@@ -91,8 +92,36 @@ class VoiceDriverTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void eventsCountFromTheStartOfTheSound()
+    void eventsCountFromTheFirstSampleHeard_data()
     {
+        QTest::addColumn<int64_t>("heardAtNews"); // what the output had played when it told
+        QTest::addColumn<int64_t>("finishedAt");  // when it told the last sample was heard
+        QTest::addColumn<QStringList>("expected");
+        // Shown text "Привет мир": the second word ends at 10. Synthesis done at 100, the
+        // start told at 150.
+        QTest::newRow("told as it is heard")
+            << int64_t(0) << int64_t(760)
+            << QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"750 word 10"_qs,
+                            u"150 mouth 0"_qs, u"250 mouth 1"_qs, u"750 mouth 0"_qs,
+                            u"760 end"_qs});
+        // A busy machine: the news came when 40 ms had been played already.
+        QTest::newRow("told late")
+            << int64_t(40) << int64_t(715)
+            << QStringList({u"110 word 6"_qs, u"410 word 10"_qs, u"710 word 10"_qs,
+                            u"110 mouth 0"_qs, u"210 mouth 1"_qs, u"710 mouth 0"_qs,
+                            u"715 end"_qs});
+        // The server went away mid-speech: the words still come to the end.
+        QTest::newRow("server gone")
+            << int64_t(0) << int64_t(300)
+            << QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"750 word 10"_qs,
+                            u"150 mouth 0"_qs, u"250 mouth 1"_qs, u"750 mouth 0"_qs,
+                            u"300 end"_qs});
+    }
+    void eventsCountFromTheFirstSampleHeard()
+    {
+        QFETCH(int64_t, heardAtNews);
+        QFETCH(int64_t, finishedAt);
+        QFETCH(QStringList, expected);
         Fixture f;
         auto driver = f.driver();
         driver->start(u"Привет \\Pau=100\\мир"_qs, f.events);
@@ -107,12 +136,59 @@ private slots:
         QCOMPARE(f.output.played, std::vector<size_t>{600});
         QVERIFY(f.events.log.isEmpty()); // nothing until the sound is under way
         f.clock->advance(50);
+        f.output.heardMs = heardAtNews;
         f.output.started();
-        // Shown text "Привет мир": the second word ends at 10.
-        QCOMPARE(f.events.log, QStringList({u"150 word 6"_qs, u"450 word 10"_qs, u"750 word 10"_qs,
-                                            u"150 mouth 0"_qs, u"250 mouth 1"_qs, u"750 mouth 0"_qs,
-                                            u"750 end"_qs}));
+        QCOMPARE(f.events.log, expected.mid(0, 6)); // the end only once it has been heard
+        f.clock->advance(finishedAt - 150);
+        f.output.finished();
+        QCOMPARE(f.events.log, expected);
         QCOMPARE(f.clock->pendingCount(), size_t(0)); // no limit left waiting
+    }
+
+    void endsWithoutNewsOfTheLastSample()
+    {
+        Fixture f;
+        auto driver = f.driver(true, true);
+        driver->start(u"Привет мир"_qs, f.events);
+        f.synthesizer->finish(1, twoWords());
+        f.clock->advance(600 + VoiceDriver::FinishGraceMs - 1);
+        QVERIFY(!f.events.log.last().endsWith(u"end"_qs));
+        const int stops = f.output.stops;
+        f.clock->advance(1);
+        QCOMPARE(f.events.log.last(),
+                 QString::number(600 + VoiceDriver::FinishGraceMs) + u" end"_qs);
+        QCOMPARE(f.output.stops, stops + 1);
+    }
+
+    void silencedSpeechGoesOnWithoutAVoice_data()
+    {
+        QTest::addColumn<bool>("whilePlaying");
+        QTest::newRow("while synthesizing") << false;
+        QTest::newRow("while playing") << true;
+    }
+    void silencedSpeechGoesOnWithoutAVoice()
+    {
+        QFETCH(bool, whilePlaying);
+        Fixture f;
+        auto driver = f.driver(true, true);
+        const QString text = u"Привет мир"_qs;
+        driver->start(text, f.events);
+        f.clock->advance(100);
+        if (whilePlaying)
+            f.synthesizer->finish(1, twoWords());
+        const int stops = f.output.stops;
+        driver->silence();
+        QCOMPARE(f.output.stops, stops + 1);
+        if (whilePlaying) {
+            // The voice's own timing, to its end, without waiting for the silenced sound.
+            QCOMPARE(f.events.log.size(), 7);
+            QCOMPARE(f.events.log.last(), u"700 end"_qs);
+        } else {
+            QCOMPARE(f.synthesizer->cancelled, std::vector<uint64_t>{1});
+            QCOMPARE(f.events.log, pacing(text, *f.options, 100));
+        }
+        f.synthesizer->finish(1, twoWords()); // late news changes nothing
+        QVERIFY(f.events.log.last().endsWith(u"end"_qs));
     }
 
     void failureFallsBackToPacing_data()
@@ -121,6 +197,7 @@ private slots:
         QTest::addColumn<int64_t>("fallsBackAt");
         QTest::newRow("synthesis error") << u"error"_qs << int64_t(200);
         QTest::newRow("no audio device") << u"no device"_qs << int64_t(200);
+        QTest::newRow("no sound server") << u"no server"_qs << int64_t(230);
         QTest::newRow("sound never starts")
             << u"never starts"_qs << 200 + VoiceDriver::StartLimitMs;
         QTest::newRow("synthesis never ends") << u"never ends"_qs << int64_t(-1);
@@ -142,7 +219,11 @@ private slots:
                 speech.error = u"espeak-ng has no voice for ru"_qs;
             f.synthesizer->finish(1, speech);
         }
-        f.clock->advance(fallsBackAt - 200);
+        if (failure == u"no server"_qs) {
+            f.clock->advance(30);
+            f.output.finished(); // it ended before it started
+        }
+        f.clock->advance(fallsBackAt - f.clock->now());
         QCOMPARE(f.events.log, pacing(text, *f.options, fallsBackAt));
         if (failure == u"never ends"_qs)
             QCOMPARE(f.synthesizer->cancelled, std::vector<uint64_t>{1});
@@ -159,7 +240,7 @@ private slots:
         auto driver = f.driver(true, true);
         driver->start(u"Привет мир"_qs, f.events);
         f.synthesizer->finish(1, twoWords());
-        QCOMPARE(f.events.log.size(), 7);
+        QCOMPARE(f.events.log.size(), 6); // all but the end, which waits for the last sample
         const int stopsBefore = f.output.stops;
         driver->stop();
         QCOMPARE(f.output.stops, stopsBefore + 1);

@@ -1,10 +1,12 @@
 #pragma once
-// The audio module's objects: Qt Multimedia's sinks for sounds and speech, espeak-ng for
-// voices. The module exports it (AudioPlugin.cpp); tools and tests may link it directly.
+// The audio module's objects: streams to the sound server for sounds and speech, espeak-ng
+// for voices. The module exports it (AudioPlugin.cpp); tools and tests may link it directly.
 
 #include "agent/AudioModule.h"
 
 namespace agent::audio {
+
+class PulseConnection;
 
 class AudioBackend : public AudioModule
 {
@@ -12,6 +14,11 @@ public:
     std::unique_ptr<SoundOutput> makeSoundOutput() override;
     std::unique_ptr<SpeechOutput> makeSpeechOutput() override;
     std::unique_ptr<voice::Synthesizer> makeSynthesizer() override;
+
+private:
+    std::shared_ptr<PulseConnection> connection();
+
+    std::shared_ptr<PulseConnection> m_connection; // one for every output, made with the first
 };
 
 // The backend linked in, always ready: for tools that play and speak as the program does.

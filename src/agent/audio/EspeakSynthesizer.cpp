@@ -45,6 +45,8 @@ struct Collector
     const std::atomic<bool>* cancelled = nullptr;
     SteadyClock::time_point deadline;
     bool timedOut = false;
+    int gender = 0;          // the job's, for going back from a whisper
+    bool whispering = false; // the voice selected now is the whisper variant
 };
 
 thread_local Collector* t_collector = nullptr;
@@ -197,6 +199,7 @@ private:
         collector.speech = &speech;
         collector.cancelled = queued.cancelled.get();
         collector.deadline = SteadyClock::now() + std::chrono::milliseconds(job.timeLimitMs);
+        collector.gender = job.espeakGender;
         t_collector = &collector;
         for (size_t i = 0; i < job.pieces.size() && speech.ok(); ++i)
             speakPiece(job.pieces[i], i, collector);
@@ -226,6 +229,27 @@ private:
         return false;
     }
 
+    // Selects the whisper variant of the speaking voice, or goes back from it, as the piece
+    // asks; a voice without the variant whispers softly and flat instead.
+    static voice::VoiceSettings voiceFor(voice::VoiceSettings settings, Collector& c)
+    {
+        if (settings.whisper != c.whispering) {
+            const QByteArray whisper = c.speech->language + "+whisper";
+            c.whispering = settings.whisper && espeak_SetVoiceByName(whisper.constData()) == EE_OK;
+            if (!c.whispering) {
+                espeak_VOICE wanted{};
+                wanted.languages = c.speech->language.constData();
+                wanted.gender = static_cast<unsigned char>(c.gender);
+                espeak_SetVoiceByProperties(&wanted);
+            }
+        }
+        if (settings.whisper && !c.whispering) {
+            settings.volume /= 2;
+            settings.range = 10;
+        }
+        return settings;
+    }
+
     void speakPiece(const SynthesisPiece& piece, size_t index, Collector& c)
     {
         SynthesizedSpeech& speech = *c.speech;
@@ -241,10 +265,11 @@ private:
         c.piece = index;
         c.offsetMs = speech.durationMs();
         c.codePointStarts = codePointStarts(piece.text);
-        espeak_SetParameter(espeakRATE, piece.settings.rate, 0);
-        espeak_SetParameter(espeakPITCH, piece.settings.pitch, 0);
-        espeak_SetParameter(espeakRANGE, piece.settings.range, 0);
-        espeak_SetParameter(espeakVOLUME, piece.settings.volume, 0);
+        const voice::VoiceSettings settings = voiceFor(piece.settings, c);
+        espeak_SetParameter(espeakRATE, settings.rate, 0);
+        espeak_SetParameter(espeakPITCH, settings.pitch, 0);
+        espeak_SetParameter(espeakRANGE, settings.range, 0);
+        espeak_SetParameter(espeakVOLUME, settings.volume, 0);
         const espeak_ERROR result =
             espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                          espeakCHARS_UTF8, nullptr, nullptr);

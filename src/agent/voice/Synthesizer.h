@@ -19,6 +19,8 @@ struct VoiceSettings
     int pitch = 50;   // 0 to 100, 50 normal
     int range = 50;   // pitch variation, 0 monotone to 100
     int volume = 100; // 0 to 200, 100 normal
+    // espeak-ng's whisper variant of the voice; where it has none, softly and flat.
+    bool whisper = false;
     bool operator==(const VoiceSettings&) const = default;
 };
 

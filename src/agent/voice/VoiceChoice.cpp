@@ -1,6 +1,7 @@
 #include "agent/voice/VoiceChoice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -36,12 +37,15 @@ constexpr const char* FallbackLanguage = "ru";
 // File values at or above these mean "the engine's default".
 constexpr uint32_t DefaultSpeed = 0xFFFF;
 constexpr uint16_t DefaultPitch = 0xFFFF;
-// A typical voice's pitch: the file's pitch is heard relative to it, 30 steps of espeak-ng's
-// 0..100 scale per octave.
-constexpr double TypicalMaleHz = 120.0;
-constexpr double TypicalFemaleHz = 210.0;
-constexpr double PitchStepsPerOctave = 30.0;
 constexpr int MarkupVolumeFull = 65535;
+
+// The voice pitch espeak-ng's Russian voices are heard at (median fundamental frequency of a
+// sentence, default pitch range) for its pitch values 0, 10, ... 100, as bench/voice/
+// pitch-table measures it; beyond 100 it makes no higher voice.
+constexpr std::array<double, 11> MaleHz = {76.0,  76.0,  82.0,  87.5,  95.5, 104.0,
+                                           113.7, 126.0, 140.4, 156.4, 170.9};
+constexpr std::array<double, 11> FemaleHz = {137.0, 147.0, 156.4, 167.0, 182.2, 198.6,
+                                             216.2, 239.7, 265.7, 294.0, 324.3};
 
 // The script most letters of the text are written in.
 QChar::Script mainScript(QStringView text)
@@ -61,11 +65,20 @@ QChar::Script mainScript(QStringView text)
     return best == letters.end() ? QChar::Script_Unknown : best->first;
 }
 
+// The pitch value that makes `hz` heard, between the measured ones on a logarithmic scale;
+// out of the voice's reach, its lowest or highest.
 int pitchStep(uint16_t hz, int gender)
 {
-    const double typical = gender == 2 ? TypicalFemaleHz : TypicalMaleHz;
-    return std::clamp(int(std::lround(50.0 + PitchStepsPerOctave * std::log2(hz / typical))), 0,
-                      100);
+    const std::array<double, 11>& heard = gender == 2 ? FemaleHz : MaleHz;
+    if (hz <= heard.front())
+        return 0;
+    for (size_t i = 1; i < heard.size(); ++i) {
+        if (hz <= heard[i] && heard[i] > heard[i - 1]) {
+            const double part = std::log(hz / heard[i - 1]) / std::log(heard[i] / heard[i - 1]);
+            return int(std::lround(10.0 * (double(i - 1) + part)));
+        }
+    }
+    return 100;
 }
 
 } // namespace
@@ -132,9 +145,8 @@ VoiceSettings voiceSettings(const std::optional<acs::VoiceInfo>& voice, const Pr
     case SpeakingStyle::Monotone:
         settings.range = 0;
         break;
-    case SpeakingStyle::Whisper: // espeak-ng cannot whisper every language: softly and flat
-        settings.volume /= 2;
-        settings.range = 10;
+    case SpeakingStyle::Whisper:
+        settings.whisper = true;
         break;
     }
     if (prosody.emphasis) { // louder and higher, as a stressed word sounds
