@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -77,8 +78,17 @@ int main(int argc, char* argv[])
         trace->observe(program.assistant());
         QObject::connect(&messages, &ui::MessageBoxes::opened, trace.get(), &app::Trace::message);
     }
-    if (!program.start())
-        return 0;
+    // Without its lock the program does not run: it says why on stderr and in a box, and ends
+    // with an error status when the box is closed.
+    try {
+        if (!program.start())
+            return 0;
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        std::fprintf(stderr, "Velmora: %s\n", qUtf8Printable(message));
+        core::reportError(message, [] { QApplication::exit(1); });
+        return QApplication::exec();
+    }
     const int status = QApplication::exec();
     core::setErrorReporter({});
     return status;

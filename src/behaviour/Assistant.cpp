@@ -33,7 +33,7 @@ Assistant::Assistant(const Services& services, QObject* parent)
         try {
             m_settings.saveSound({speech, effects});
         } catch (const std::exception& e) {
-            tellSaveFailure(messageOf(e));
+            tellSaveFailure(e);
         }
     });
 }
@@ -208,18 +208,24 @@ void Assistant::save()
     try {
         m_settings.save(
             {m_startAtLogin, m_greeting, currentCharacterName(), m_names, m_watchdog.period()});
-        m_saveFailed = false;
+        m_saveFailures.clear();
     } catch (const std::exception& e) {
-        tellSaveFailure(messageOf(e));
+        tellSaveFailure(e);
     }
 }
 
-void Assistant::tellSaveFailure(const QString& message)
+void Assistant::tellSaveFailure(const std::exception& e)
 {
-    // Said once: every keystroke in the greeting would say it again.
-    if (!m_saveFailed)
-        core::reportError(message);
-    m_saveFailed = true;
+    // Each failure said once: every keystroke in the greeting would say it again. A save's
+    // parts fail independently, and a part that starts failing is told although another
+    // part's failure was told before.
+    const auto* parts = dynamic_cast<const settings::SaveError*>(&e);
+    for (const QString& message : parts ? parts->messages() : QStringList{messageOf(e)}) {
+        if (!m_saveFailures.contains(message)) {
+            m_saveFailures += message;
+            core::reportError(message);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,7 +289,7 @@ void Assistant::savePosition()
     try {
         m_settings.savePosition(m_character.character().Left(), m_character.character().Top());
     } catch (const std::exception& e) {
-        tellSaveFailure(messageOf(e));
+        tellSaveFailure(e);
     }
 }
 

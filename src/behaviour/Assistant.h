@@ -120,7 +120,7 @@ private:
     void updateCaptions();
     void greet(bool hasDescription);
     void save();
-    void tellSaveFailure(const QString& message);
+    void tellSaveFailure(const std::exception& e);
 
     void afterSwitchFadeOut();
     void afterSwitchDeparture();
@@ -143,8 +143,8 @@ private:
     QString m_greeting;
     bool m_startAtLogin = false;
     bool m_startupEnded = false;
-    bool m_saveFailed = false; // told once, until a save works again
-    QSet<QString> m_told;      // problems with files, each told once
+    QStringList m_saveFailures; // told once each, until a save works again
+    QSet<QString> m_told;       // problems with files, each told once
     Transition m_transition = Transition::None;
     bool m_closeAsked = false; // during a switch
     int m_switchTarget = -1;

@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "core/ErrorGuard.h"
+#include "core/SystemError.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsSchema.h"
 
@@ -8,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <pwd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace settings {
 
@@ -35,11 +39,13 @@ FileContent readFile(const QString& path)
         return {};
     if (QFileInfo(path).isDir())
         return {{}, QStringLiteral("на его месте папка")};
+    // Read often, so said without a line on stderr each time; a write names the problem.
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("файл не читается (%1)").arg(file.errorString())};
+        return {{}, QStringLiteral("файл не читается (%1)").arg(core::systemErrorText(errno))};
     FileContent content{file.read(MaxSettingsFileBytes + 1), {}};
     if (file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("файл не читается (%1)").arg(file.errorString())};
+        return {{}, QStringLiteral("файл не читается (%1)").arg(core::systemErrorText(errno))};
     if (content.bytes.size() > MaxSettingsFileBytes)
         return {{}, QStringLiteral("файл больше %1 МиБ").arg(MaxSettingsFileBytes >> 20)};
     return content;
@@ -47,12 +53,25 @@ FileContent readFile(const QString& path)
 
 } // namespace
 
+QString userHome()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && !QDir::isRelativePath(home))
+        return QDir::cleanPath(home);
+    // Without HOME (a service, a stripped environment) the account's own home, as Qt and GLib
+    // do for their paths; never the root folder.
+    if (const passwd* account = ::getpwuid(::getuid());
+        account && account->pw_dir && account->pw_dir[0] == '/')
+        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    return QDir::rootPath();
+}
+
 QString userConfigHome()
 {
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        return QDir::homePath() + QStringLiteral("/.config");
+        return userHome() + QStringLiteral("/.config");
     return configHome;
 }
 
@@ -94,13 +113,17 @@ void SettingsStore::keepDamagedCopy(const SettingsDocument& document, const QByt
         return;
     // The lines the rewrite drops would otherwise vanish without a trace; without the copy the
     // file is not rewritten.
+    // The copy is as private as the file it copies.
     const QString copyPath = damagedCopyPath();
     QSaveFile copy(copyPath);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(original) != original.size() ||
-        !copy.commit()) {
+    errno = 0;
+    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(QFileInfo(m_path).permissions()) ||
+        copy.write(original) != original.size() || !copy.commit()) {
+        const int error = errno;
+        copy.cancelWriting();
         throwWriteError(m_path, QStringLiteral("не удалось записать копию повреждённого файла "
                                                "«%1» (%2)")
-                                    .arg(copyPath, copy.errorString()));
+                                    .arg(copyPath, core::reportedSystemError(error, copyPath)));
     }
     core::reportError(QStringLiteral("В файле настроек «%1» есть строки, которые программа не "
                                      "может прочитать (первая из них — строка %2). Прежде чем "
@@ -110,22 +133,32 @@ void SettingsStore::keepDamagedCopy(const SettingsDocument& document, const QByt
 
 void SettingsStore::write(const SettingsDocument& document)
 {
+    // What the reader would refuse is never written: the file would read as empty afterwards.
+    const QByteArray bytes = document.serialize();
+    if (bytes.size() > MaxSettingsFileBytes)
+        throwWriteError(
+            m_path,
+            QStringLiteral("настройки заняли бы больше %1 МиБ").arg(MaxSettingsFileBytes >> 20));
     const QString folder = QFileInfo(m_path).absolutePath();
+    errno = 0;
     if (!QDir().mkpath(folder))
-        throwWriteError(m_path, QStringLiteral("не удалось создать папку «%1»").arg(folder));
+        throwWriteError(m_path, QStringLiteral("не удалось создать папку «%1» (%2)")
+                                    .arg(folder, core::reportedSystemError(errno, folder)));
     QSaveFile file(m_path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throwWriteError(m_path, file.errorString());
+        throwWriteError(m_path, core::reportedSystemError(errno, m_path));
     // A full disk or a file size limit can make write() store fewer bytes without reporting an
     // error, and commit() would then put the cut file in place of the good one.
-    const QByteArray bytes = document.serialize();
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString problem = file.errorString();
+        const int error = errno != 0 ? errno : ENOSPC;
         file.cancelWriting();
-        throwWriteError(m_path, problem.isEmpty() ? QStringLiteral("диск заполнен") : problem);
+        throwWriteError(m_path, core::reportedSystemError(error, m_path));
     }
+    errno = 0;
     if (!file.commit())
-        throwWriteError(m_path, file.errorString());
+        throwWriteError(m_path, core::reportedSystemError(errno, m_path));
 }
 
 bool SettingsStore::keyExists(const QString& key) const

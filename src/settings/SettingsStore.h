@@ -20,7 +20,7 @@
 
 namespace settings {
 
-// A larger settings file is read as empty and never overwritten.
+// A larger settings file is read as empty and never overwritten; the store never writes one.
 constexpr qint64 MaxSettingsFileBytes = qint64{4} * 1024 * 1024;
 
 // One value to write: `name` under `key`.
@@ -31,7 +31,9 @@ struct SettingsWrite
     SettingsData data;
 };
 
-// The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config.
+// The user's home folder: $HOME, or without it the account's home from the password database.
+QString userHome();
+// The user's configuration folder: $XDG_CONFIG_HOME, or userHome() + "/.config".
 QString userConfigHome();
 
 class SettingsStore

@@ -13,7 +13,17 @@ namespace {
 constexpr int DefaultInset = 200;
 constexpr int RestoreLimit = 100;
 
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace
+
+SaveError::SaveError(const QStringList& messages)
+    : std::runtime_error(messages.join(u'\n').toStdString()), m_messages(messages)
+{
+}
 
 StoredSettings::StoredSettings(SettingsStore& store, Autostart& autostart, QString executablePath)
     : m_store(store), m_autostart(autostart), m_executablePath(std::move(executablePath))
@@ -52,19 +62,56 @@ std::optional<CharacterSettings> StoredSettings::loadCharacter(const QString& ch
 
 void StoredSettings::save(const SavedSettings& settings)
 {
-    if (settings.startAtLogin)
-        m_autostart.enable(m_executablePath);
-    else
-        m_autostart.disable();
+    QStringList failures;
+    try {
+        if (settings.startAtLogin != m_autostart.isEnabled()) {
+            if (settings.startAtLogin)
+                m_autostart.enable(m_executablePath);
+            else
+                m_autostart.disable();
+        }
+    } catch (const std::exception& e) {
+        failures += messageOf(e);
+    }
 
     const QString key = schema::characterKey(settings.currentCharacter);
-    m_store.writeValues({
-        schema::value(schema::ProgramKey, schema::GreetingText, settings.greeting),
+    QList<SettingsWrite> values{
         schema::value(schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter),
         schema::value(key, schema::NominativeName, settings.names.nominative),
         schema::value(key, schema::AccusativeName, settings.names.accusative),
         schema::value(key, schema::IdlePeriod, settings.idlePeriod),
-    });
+    };
+    if (settings.greeting.size() <= MaxGreetingLength)
+        values += schema::value(schema::ProgramKey, schema::GreetingText, settings.greeting);
+    else
+        failures += QStringLiteral("Текст приветствия длиннее %1 знаков не сохранён: сохранён "
+                                   "прежний текст.")
+                        .arg(MaxGreetingLength);
+    try {
+        write(values);
+    } catch (const std::exception& e) {
+        failures += messageOf(e);
+    }
+    if (!failures.isEmpty())
+        throw SaveError(failures);
+}
+
+void StoredSettings::write(const QList<SettingsWrite>& values)
+{
+    // The values just given replace those of the same names that an earlier failure left.
+    for (const SettingsWrite& value : values) {
+        m_unsaved.removeIf([&value](const SettingsWrite& old) {
+            return old.key.compare(value.key, Qt::CaseInsensitive) == 0 &&
+                   old.name.compare(value.name, Qt::CaseInsensitive) == 0;
+        });
+    }
+    m_unsaved += values;
+    try {
+        m_store.writeValues(m_unsaved);
+    } catch (const std::exception& e) {
+        throw SaveError({messageOf(e)});
+    }
+    m_unsaved.clear();
 }
 
 SoundSettings StoredSettings::loadSound() const
@@ -77,7 +124,7 @@ SoundSettings StoredSettings::loadSound() const
 
 void StoredSettings::saveSound(const SoundSettings& sound)
 {
-    m_store.writeValues({
+    write({
         schema::value(schema::SoundKey, schema::SpeechAloud, sound.speechAloud ? 1 : 0),
         schema::value(schema::SoundKey, schema::SoundEffects, sound.soundEffects ? 1 : 0),
     });
@@ -85,7 +132,7 @@ void StoredSettings::saveSound(const SoundSettings& sound)
 
 void StoredSettings::savePosition(int16_t left, int16_t top)
 {
-    m_store.writeValues({
+    write({
         schema::value(schema::ProgramKey, schema::PositionX, qint32{left}),
         schema::value(schema::ProgramKey, schema::PositionY, qint32{top}),
     });

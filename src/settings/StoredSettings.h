@@ -1,9 +1,10 @@
 #pragma once
 // What the program keeps between runs, read and written as values: the program-wide
 // settings, each character's names and idle period, the character's position and the start
-// at login. Every call reads or writes the store afresh; nothing is cached between calls, and
-// each save replaces the file once, however many values it writes.
-// Writes throw std::runtime_error with a Russian message naming the file.
+// at login. Every call reads or writes the store afresh, and each save replaces the file once,
+// however many values it writes. Values whose write failed (a full disk) are kept and written
+// with the next save, so a change made meanwhile is not lost once the disk has room again.
+// Writes throw SaveError with a Russian message for each part that failed, naming its file.
 
 #include "core/Names.h"
 #include "settings/Autostart.h"
@@ -14,8 +15,24 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 
 namespace settings {
+
+// The longest greeting kept: far more than a balloon shows, far less than the store's limit.
+constexpr qsizetype MaxGreetingLength = 10000;
+
+// A save that failed in one or more of its independent parts (the settings file, the autostart
+// entry): one message for each, in Russian; what() holds them all, one a line.
+class SaveError : public std::runtime_error
+{
+public:
+    explicit SaveError(const QStringList& messages);
+    const QStringList& messages() const { return m_messages; }
+
+private:
+    QStringList m_messages;
+};
 
 struct ProgramSettings
 {
@@ -62,7 +79,10 @@ public:
     // The character's names and idle period; empty when it has no settings of its own yet.
     std::optional<CharacterSettings> loadCharacter(const QString& characterName) const;
     // The autostart entry, the greeting, the current character, and that character's names
-    // and idle period.
+    // and idle period. The entry is written or removed only when the start at login differs
+    // from what it says, so an entry the user has not changed through the program stays as it
+    // is. The settings file is written whether or not the entry could be; a greeting longer
+    // than MaxGreetingLength is refused with a message and the stored one kept.
     void save(const SavedSettings& settings);
 
     SoundSettings loadSound() const;
@@ -76,9 +96,13 @@ public:
     QPoint restoredPosition(QSize screen) const;
 
 private:
+    // Writes `values` after those a failed write left; on failure keeps them all for the next.
+    void write(const QList<SettingsWrite>& values);
+
     SettingsStore& m_store;
     Autostart& m_autostart;
     QString m_executablePath;
+    QList<SettingsWrite> m_unsaved;
 };
 
 } // namespace settings

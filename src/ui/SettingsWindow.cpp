@@ -2,6 +2,7 @@
 
 #include "agent/MenuCaption.h"
 #include "behaviour/IdleWatchdog.h"
+#include "settings/StoredSettings.h"
 #include "ui/Pictures.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -24,10 +26,50 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 namespace ui {
 
 namespace {
+
+// The greeting editor takes no more than the program keeps, and breaks a line anywhere: a
+// long pasted text without spaces would otherwise be laid out as one word for seconds.
+class GreetingEdit : public QPlainTextEdit
+{
+public:
+    explicit GreetingEdit(QWidget* parent) : QPlainTextEdit(parent)
+    {
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        // Typing and the placeholders: what goes past the limit is taken off where it went in.
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            const qsizetype excess = length() - settings::MaxGreetingLength;
+            if (excess <= 0)
+                return;
+            QTextCursor cursor = textCursor();
+            cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor,
+                                static_cast<int>(std::min(excess, qsizetype{cursor.position()})));
+            cursor.removeSelectedText();
+        });
+    }
+
+protected:
+    // A paste or a drop is cut to the room left before it goes in.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source || !source->hasText())
+            return;
+        const QString text = source->text();
+        qsizetype room =
+            settings::MaxGreetingLength - length() + textCursor().selectedText().size();
+        if (room < text.size() && room > 0 && text[room - 1].isHighSurrogate())
+            --room; // never half a character
+        if (room > 0)
+            insertPlainText(text.left(room));
+    }
+
+private:
+    qsizetype length() const { return document()->characterCount() - 1; }
+};
 
 constexpr int ClientWidth = 273;
 constexpr int ClientHeight = 337;
@@ -192,7 +234,7 @@ void SettingsWindow::buildControls()
     autostartBox->setGeometry(8, 24, 241, 17);
     connect(autostartBox, &QCheckBox::clicked, this, &SettingsWindow::startAtLoginClicked);
     label(QStringLiteral("Ниже можно ввести текст приветствия:"), appearanceGroup, 8, 48);
-    greetingEdit = new QPlainTextEdit(appearanceGroup);
+    greetingEdit = new GreetingEdit(appearanceGroup);
     greetingEdit->setGeometry(8, 64, 241, 49);
     paintSilver(greetingEdit);
     greetingEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,9 +1,13 @@
-// The single-instance lock: where it lives, and that a second holder is refused.
+// The single-instance lock: where it lives (never in a folder other users can write), that a
+// second holder is refused, and that a lock that cannot be had is said, with where and why.
 #include "app/SingleInstance.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,23 +48,34 @@ private slots:
     void lockFolder_data()
     {
         QTest::addColumn<bool>("withRuntime");
+        QTest::addColumn<int>("runtimeMode");
         QTest::addColumn<QString>("cacheHome"); // "" unset, "relative" a relative path
         QTest::addColumn<QString>("expected");  // below the temporary home
-        QTest::newRow("runtime folder") << true << QString() << QStringLiteral("run");
+        QTest::newRow("runtime folder") << true << 0700 << QString() << QStringLiteral("run");
+        QTest::newRow("runtime folder others can read")
+            << true << 0755 << QString() << QStringLiteral("run");
         QTest::newRow("no runtime: cache home")
-            << false << QStringLiteral("cache") << QStringLiteral("cache/velmora");
+            << false << 0700 << QStringLiteral("cache") << QStringLiteral("cache/velmora");
         QTest::newRow("no runtime, no cache home")
-            << false << QString() << QStringLiteral(".cache/velmora");
+            << false << 0700 << QString() << QStringLiteral(".cache/velmora");
         QTest::newRow("relative cache home ignored")
-            << false << QStringLiteral("relative") << QStringLiteral(".cache/velmora");
+            << false << 0700 << QStringLiteral("relative") << QStringLiteral(".cache/velmora");
+        // Another user could hold the lock there first.
+        QTest::newRow("runtime folder shared by all")
+            << true << 01777 << QString() << QStringLiteral(".cache/velmora");
+        QTest::newRow("runtime folder the group can write")
+            << true << 0770 << QString() << QStringLiteral(".cache/velmora");
     }
     void lockFolder()
     {
         QFETCH(bool, withRuntime);
+        QFETCH(int, runtimeMode);
         QFETCH(QString, cacheHome);
         QFETCH(QString, expected);
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+        QVERIFY(::chmod(QFile::encodeName(home.path() + QStringLiteral("/run")).constData(),
+                        static_cast<mode_t>(runtimeMode)) == 0);
         const QByteArray cache = cacheHome.isEmpty() ? QByteArray()
                                  : cacheHome == u"relative"
                                      ? QByteArray("relative/cache")
@@ -85,6 +100,59 @@ private slots:
         app::SingleInstance second(QStringLiteral("Tavrix"));
         QVERIFY(first.acquire());
         QVERIFY(!second.acquire());
+    }
+
+    // No private folder for the lock: the program says where and why instead of ending
+    // silently, and takes no lock in a folder it does not own.
+    void lockCannotBeHad_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands at cache/velmora
+        QTest::addColumn<QString>("message"); // %1 the folder
+        QTest::newRow("a file") << "file"
+                                << "Программа не запущена: не удалось создать папку «%1» для "
+                                   "файла блокировки (такой файл уже есть).";
+        QTest::newRow("a link to another folder")
+            << "link"
+            << "Программа не запущена: папка «%1» для файла блокировки принадлежит другому "
+               "пользователю или не является папкой.";
+        QTest::newRow("another user's folder")
+            << "foreign"
+            << "Программа не запущена: папка «%1» для файла блокировки принадлежит другому "
+               "пользователю или не является папкой.";
+    }
+
+    void lockCannotBeHad()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        const QString folder = home.path() + QStringLiteral("/cache/velmora");
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("cache")));
+        if (blocker == u"file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (blocker == u"link") {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("elsewhere")));
+            QVERIFY(QFile::link(home.path() + QStringLiteral("/elsewhere"), folder));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }
+        ScopedVariable homeVariable("HOME", home.path().toUtf8());
+        ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+        ScopedVariable cacheVariable("XDG_CACHE_HOME",
+                                     (home.path() + QStringLiteral("/cache")).toUtf8());
+        app::SingleInstance instance(QStringLiteral("Tavrix"));
+        QString told;
+        try {
+            instance.acquire();
+        } catch (const std::runtime_error& e) {
+            told = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(told, message.arg(folder));
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/elsewhere/Tavrix.lock")));
     }
 };
 

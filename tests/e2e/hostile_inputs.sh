@@ -494,15 +494,15 @@ row_settings_directory() {
 }
 
 # A configuration folder the user cannot write: the owl comes as stored; the first change
-# that must be saved (a drag) is said to fail once, the second is not said again, and the file
-# stays as it was.
+# that must be saved (a drag) is said to fail once, with the reason in Russian, the second is
+# not said again, and the file stays as it was.
 row_readonly_config() {
     chmod 555 "$config/velmora"
     start_program
     owl_came "Здравствуй, Сова!"
     placed_at 100 80
     drag_owl 100 80 150 99
-    expect_message_like "^Не удалось сохранить настройки в файл «$(pattern "$settings")»: .+\.$"
+    expect_message "Не удалось сохранить настройки в файл «$settings»: нет доступа."
     close_message_box
     drag_owl 250 179 150 99
     sleep 0.5
@@ -510,6 +510,25 @@ row_readonly_config() {
     quit_program
     settings_kept
     [ "$(ls -A "$config/velmora")" = settings.reg ] || fail "files were left in the folder"
+}
+
+# No private folder for the single-instance lock (the runtime folder open to all users, a file
+# where the fallback folder goes): the program says where and why, and ends with an error
+# status once the message is closed, without showing the owl.
+row_no_lock_folder() {
+    chmod 1777 "$work/runtime"
+    mkdir -p "$work/home/.cache"
+    echo "не папка" >"$work/home/.cache/velmora"
+    start_program
+    expect_message "Программа не запущена: не удалось создать папку «$work/home/.cache/velmora» \
+для файла блокировки (такой файл уже есть)."
+    grep -q ' call Load ' "$trace" && fail "the owl was loaded"
+    close_message_box
+    local status=0
+    wait "$velmora" || status=$?
+    velmora=""
+    [ $status -eq 1 ] || fail "the program ended with status $status, not 1"
+    settings_kept
 }
 
 prepare

@@ -1,7 +1,10 @@
-// The autostart entry: present exactly when start at login is on, and its Exec line starts
-// exactly the given executable, whatever characters the path holds.
+// The autostart entry: present and not switched off exactly when start at login is on, its
+// Exec line starts exactly the given executable, whatever characters the path holds, and a
+// failed write keeps the entry that was there.
 #include "settings/Autostart.h"
 
+#include "FileSizeLimit.h"
+#include "support/TestCharacters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -164,6 +167,74 @@ private slots:
         QVERIFY(!autostart.isEnabled());
         QVERIFY(!QFileInfo::exists(entry));
         autostart.disable(); // nothing to remove
+    }
+
+    // The desktop's own tools switch an entry off and keep the file.
+    void switchedOffByTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("enabled");
+        const QByteArray head = "[Desktop Entry]\nType=Application\nExec=velmora\n";
+        QTest::newRow("the program's own")
+            << Autostart::entryText(QStringLiteral("/usr/bin/velmora")) << true;
+        QTest::newRow("Hidden=true") << head + "Hidden=true\n" << false;
+        QTest::newRow("Hidden=false") << head + "Hidden=false\n" << true;
+        QTest::newRow("GNOME switch off") << head + "X-GNOME-Autostart-enabled=false\n" << false;
+        QTest::newRow("GNOME switch off after the program's own")
+            << Autostart::entryText(QStringLiteral("/usr/bin/velmora"))
+                   .replace("X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false")
+            << false;
+        QTest::newRow("spaces around the sign") << head + "Hidden = true\r\n" << false;
+        QTest::newRow("in another group") << head + "[Desktop Action Quit]\nHidden=true\n" << true;
+    }
+
+    void switchedOffByTheDesktop()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, enabled);
+        testsupport::IsolatedEnvironment env;
+        Autostart autostart;
+        QVERIFY(QDir().mkpath(QFileInfo(autostart.entryPath()).absolutePath()));
+        QVERIFY(testsupport::writeBytes(autostart.entryPath(), text));
+        QCOMPARE(autostart.isEnabled(), enabled);
+    }
+
+    // A removed program leaves an entry the desktop skips instead of failing at every login.
+    void entryNamesTheProgramToTry()
+    {
+        const QString text =
+            QString::fromUtf8(Autostart::entryText(QStringLiteral("/opt/Вельмора 2/a\\b/velmora")));
+        QVERIFY2(text.contains(QStringLiteral("\nTryExec=/opt/Вельмора 2/a\\\\b/velmora\n")),
+                 qPrintable(text));
+    }
+
+    // A full disk must not replace a good entry with a cut one.
+    void failedWriteKeepsTheEntry()
+    {
+        testsupport::IsolatedEnvironment env;
+        Autostart autostart;
+        autostart.enable(QStringLiteral("/usr/bin/velmora"));
+        QFile file(autostart.entryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QCOMPARE(testsupport::withFileSizeLimit(
+                     16,
+                     [&] {
+                         try {
+                             autostart.enable(QStringLiteral("/opt/velmora/velmora"));
+                         } catch (const std::runtime_error& e) {
+                             return QString::fromUtf8(e.what()) ==
+                                    QStringLiteral("Не удалось записать файл "
+                                                   "автозапуска «%1»: файл "
+                                                   "слишком велик.")
+                                        .arg(autostart.entryPath());
+                         }
+                         return false;
+                     }),
+                 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void failureNamesTheFile()

@@ -2,6 +2,7 @@
 // by people, damaged parts and wrong types read as missing, and writes are atomic.
 #include "settings/SettingsStore.h"
 
+#include "FileSizeLimit.h"
 #include "core/ErrorGuard.h"
 #include "support/TestSupport.h"
 
@@ -9,11 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <csignal>
 #include <limits>
+#include <pwd.h>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using settings::SettingsStore;
@@ -416,9 +416,8 @@ private slots:
             QCOMPARE(QFileInfo(store.filePath()).size(), settings::MaxSettingsFileBytes + 1);
     }
 
-    // A write cut short by a file size limit (as on a full disk) must fail and keep the old
-    // file, not put the cut file in its place. Run in a child process: the limit and the
-    // ignored SIGXFSZ must not reach the rest of the tests.
+    // A write cut short by a file size limit (as on a full disk) must fail, say why in
+    // Russian and keep the old file, not put the cut file in its place.
     void shortWriteKeepsTheOldFile()
     {
         testsupport::IsolatedEnvironment env;
@@ -427,25 +426,90 @@ private slots:
         store.writeString(Program, QStringLiteral("Текущий-персонаж"), QStringLiteral("Сова"));
         const QByteArray before = fileBytes(path);
 
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{4096, 4096};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            const QString error = errorOf([&] {
-                store.writeString(Program, QStringLiteral("Текст-приветствия"),
-                                  QString(8000, u'Ж'));
-            });
-            _exit(error.contains(path) ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0); // the write reported its failure
+        QCOMPARE(testsupport::withFileSizeLimit(
+                     4096,
+                     [&] {
+                         const QString error = errorOf([&] {
+                             store.writeString(Program, QStringLiteral("Текст-приветствия"),
+                                               QString(8000, u'Ж'));
+                         });
+                         return error == QStringLiteral("Не удалось сохранить "
+                                                        "настройки в файл «") +
+                                             path +
+                                             QStringLiteral("»: файл слишком "
+                                                            "велик.");
+                     }),
+                 0);
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(store.readString(Program, QStringLiteral("Текущий-персонаж")),
                  std::optional<QString>(QStringLiteral("Сова")));
+    }
+
+    // What the reader would refuse is never written: the settings it holds would be lost at
+    // the next start.
+    void writerRefusesWhatTheReaderRefuses()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        store.writeString(Program, QStringLiteral("Текущий-персонаж"), QStringLiteral("Сова"));
+        const QByteArray before = fileBytes(store.filePath());
+        const QString error = errorOf([&] {
+            store.writeString(Program, QStringLiteral("Текст-приветствия"),
+                              QString(settings::MaxSettingsFileBytes / 2, u'Ж'));
+        });
+        QCOMPARE(error, QStringLiteral("Не удалось сохранить настройки в файл «") +
+                            store.filePath() +
+                            QStringLiteral("»: настройки заняли бы больше 4 МиБ."));
+        QCOMPARE(fileBytes(store.filePath()), before);
+        // Just below the limit is written and read back.
+        const QString largest(settings::MaxSettingsFileBytes / 2 - 1000, u'Ж');
+        store.writeString(Program, QStringLiteral("Текст-приветствия"), largest);
+        QCOMPARE(store.readString(Program, QStringLiteral("Текст-приветствия")), largest);
+    }
+
+    // The copy of a damaged file is as private as the file.
+    void damagedCopyKeepsTheMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("readable by all") << 0644;
+    }
+
+    void damagedCopyKeepsTheMode()
+    {
+        QFETCH(int, mode);
+        testsupport::IsolatedEnvironment env;
+        RecordedMessages recorded;
+        SettingsStore store;
+        writeBytes(store.filePath(), "[Software\\Velmora v2]\ngarbage\n");
+        QVERIFY(::chmod(QFile::encodeName(store.filePath()).constData(),
+                        static_cast<mode_t>(mode)) == 0);
+        store.writeInteger(Program, QStringLiteral("X"), 1);
+        struct stat copy = {};
+        QVERIFY(::stat(QFile::encodeName(store.damagedCopyPath()).constData(), &copy) == 0);
+        QCOMPARE(static_cast<int>(copy.st_mode & 0777), mode);
+        struct stat file = {};
+        QVERIFY(::stat(QFile::encodeName(store.filePath()).constData(), &file) == 0);
+        QCOMPARE(static_cast<int>(file.st_mode & 0777), mode);
+    }
+
+    // Without HOME the files go to the account's home, never below the root folder.
+    void homeFromThePasswordDatabase()
+    {
+        testsupport::IsolatedEnvironment env;
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qunsetenv("HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString path = SettingsStore::defaultFilePath();
+        const QString userHome = settings::userHome();
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+        const passwd* account = getpwuid(getuid());
+        QVERIFY(account);
+        const QString expected = QDir::cleanPath(QFile::decodeName(account->pw_dir));
+        QCOMPARE(userHome, expected);
+        QCOMPARE(path, expected + QStringLiteral("/.config/velmora/settings.reg"));
     }
 
     void unwritableFolder()
@@ -455,7 +519,10 @@ private slots:
         writeBytes(env.configHome() + QStringLiteral("/velmora"), "not a folder");
         SettingsStore store;
         const QString error = errorOf([&] { store.createKey(Program); });
-        QVERIFY2(error.contains(store.filePath()), qPrintable(error));
+        // The reason in Russian, not the system's English text.
+        QCOMPARE(error, QStringLiteral("Не удалось сохранить настройки в файл «%1»: не удалось "
+                                       "создать папку «%2» (такой файл уже есть).")
+                            .arg(store.filePath(), env.configHome() + QStringLiteral("/velmora")));
     }
 };
 

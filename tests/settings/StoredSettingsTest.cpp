@@ -133,6 +133,116 @@ private slots:
         QCOMPARE(owl->idlePeriod, std::optional<int>(42));
     }
 
+    // The settings file and the autostart entry are saved independently: a part that cannot
+    // be written says so in a message of its own, and the other part is saved all the same.
+    void partsFailIndependently_data()
+    {
+        QTest::addColumn<QString>("blocked"); // what a file stands in the way of
+        QTest::addColumn<bool>("greetingTooLong");
+        QTest::addColumn<QStringList>("messages"); // with the folders as {autostart}, {settings}
+        QTest::addColumn<bool>("fileSaved");
+        QTest::addColumn<bool>("entrySaved");
+        const QString entryFailed = QStringLiteral(
+            "Не удалось создать папку автозапуска «{autostart}»: такой файл уже есть.");
+        const QString fileFailed = QStringLiteral("Не удалось сохранить настройки в файл "
+                                                  "«{settings}/settings.reg»: не удалось создать "
+                                                  "папку «{settings}» (такой файл уже есть).");
+        const QString greetingFailed =
+            QStringLiteral("Текст приветствия длиннее 10000 знаков не сохранён: сохранён "
+                           "прежний текст.");
+        QTest::newRow("autostart folder")
+            << "autostart" << false << QStringList{entryFailed} << true << false;
+        QTest::newRow("settings folder")
+            << "velmora" << false << QStringList{fileFailed} << false << true;
+        QTest::newRow("both") << "both" << false << QStringList{entryFailed, fileFailed} << false
+                              << false;
+        QTest::newRow("greeting too long")
+            << "" << true << QStringList{greetingFailed} << true << true;
+    }
+
+    void partsFailIndependently()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(bool, greetingTooLong);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, fileSaved);
+        QFETCH(bool, entrySaved);
+        Fixture f;
+        const QString autostartFolder = QFileInfo(f.autostart.entryPath()).absolutePath();
+        const QString settingsFolder = QFileInfo(f.store.filePath()).absolutePath();
+        if (blocked == u"autostart" || blocked == u"both")
+            QVERIFY(testsupport::writeBytes(autostartFolder, "a file"));
+        if (blocked == u"velmora" || blocked == u"both")
+            QVERIFY(testsupport::writeBytes(settingsFolder, "a file"));
+        if (greetingTooLong)
+            f.settings.save(owlSettings(false)); // the greeting kept afterwards
+
+        settings::SavedSettings saved = owlSettings(true);
+        saved.names.nominative = QStringLiteral("Филин");
+        if (greetingTooLong)
+            saved.greeting = QString(settings::MaxGreetingLength + 1, u'Ж');
+        QStringList told;
+        try {
+            f.settings.save(saved);
+        } catch (const settings::SaveError& e) {
+            told = e.messages();
+        }
+        for (QString& message : messages) {
+            message.replace(QStringLiteral("{autostart}"), autostartFolder);
+            message.replace(QStringLiteral("{settings}"), settingsFolder);
+        }
+        QCOMPARE(told, messages);
+        QCOMPARE(f.autostart.isEnabled(), entrySaved);
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QCOMPARE(owl && owl->names.nominative == u"Филин", fileSaved);
+        if (greetingTooLong)
+            QCOMPARE(f.store.readString(Program, QStringLiteral("Текст-приветствия")),
+                     QStringLiteral("Привет от %ИМЯ-В%"));
+    }
+
+    // An entry the user has not changed through the program is left as it is: the save made
+    // at every start must not switch on an entry the desktop switched off, nor rewrite one.
+    void entryLeftAsTheUserHasIt_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<bool>("enabled");
+        const QByteArray head = "[Desktop Entry]\nType=Application\nExec=/usr/bin/velmora\n";
+        QTest::newRow("hidden") << head + "Hidden=true\n" << false;
+        QTest::newRow("switched off for GNOME") << head + "X-GNOME-Autostart-enabled=false\n"
+                                                << false;
+        QTest::newRow("on, edited by the user") << head + "X-Delay=10\n" << true;
+    }
+
+    void entryLeftAsTheUserHasIt()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, enabled);
+        Fixture f;
+        QVERIFY(QDir().mkpath(QFileInfo(f.autostart.entryPath()).absolutePath()));
+        QVERIFY(testsupport::writeBytes(f.autostart.entryPath(), entry));
+        const bool startAtLogin = f.settings.loadProgram(CharacterNames).startAtLogin;
+        QCOMPARE(startAtLogin, enabled);
+        f.settings.save(owlSettings(startAtLogin));
+        QFile file(f.autostart.entryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), entry);
+    }
+
+    // A position whose save failed (a full disk) is written with the next save that works.
+    void failedPositionIsSavedLater()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.store.filePath())); // a folder in the file's place
+        QVERIFY_THROWS_EXCEPTION(settings::SaveError, f.settings.savePosition(300, 400));
+        QVERIFY(QDir().rmdir(f.store.filePath()));
+        f.settings.save(owlSettings(false));
+        QCOMPARE(f.settings.restoredPosition({1920, 1080}), QPoint(300, 400));
+        // Written once: a later position replaces it.
+        f.settings.savePosition(10, 20);
+        f.settings.save(owlSettings(false));
+        QCOMPARE(f.settings.restoredPosition({1920, 1080}), QPoint(10, 20));
+    }
+
     void loadCharacter_data()
     {
         QTest::addColumn<QByteArray>("subkey"); // null: no subkey for the character

@@ -6,6 +6,7 @@
 
 #include "agent/Clock.h"
 #include "agent/MenuCaption.h"
+#include "settings/StoredSettings.h"
 #include "ui/RenameDialog.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowFade.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,6 +40,8 @@ private slots:
     void aNewFadeEndsTheOldOne();
     void enterAddsNoLineBreakAndTabMovesOn();
     void placeholderReplacesTheSelection();
+    void greetingTakesNoMoreThanIsKept_data();
+    void greetingTakesNoMoreThanIsKept();
     void periodField_data();
     void periodField();
     void shownValuesAreNotReportedBack();
@@ -193,6 +197,51 @@ void SettingsWindowTest::placeholderReplacesTheSelection()
     QCOMPARE(window.greetingEdit->toPlainText(), QStringLiteral("Привет, %ИМЯ-В%!"));
     actions[3]->trigger(); // at the caret
     QCOMPARE(window.greetingEdit->toPlainText(), QStringLiteral("Привет, %ИМЯ-В%%ИМЯ-И%!"));
+}
+
+void SettingsWindowTest::greetingTakesNoMoreThanIsKept_data()
+{
+    QTest::addColumn<qsizetype>("before"); // letters in the field, all selected when "selected"
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("how"); // paste, type, placeholder
+    QTest::addColumn<qsizetype>("after");
+    constexpr qsizetype max = settings::MaxGreetingLength;
+    QTest::newRow("a long paste into an empty field") << qsizetype{0} << false << "paste" << max;
+    QTest::newRow("a paste into a nearly full field") << max - 3 << false << "paste" << max;
+    QTest::newRow("a paste over a selection") << max << true << "paste" << max;
+    QTest::newRow("typing at the limit") << max << false << "type" << max;
+    QTest::newRow("a placeholder at the limit") << max - 2 << false << "placeholder" << max;
+    QTest::newRow("below the limit") << qsizetype{5} << false << "type" << qsizetype{6};
+}
+
+// A pasted text without spaces, however long, is cut to what the program keeps and broken
+// anywhere, so the field never lays out megabytes as one word.
+void SettingsWindowTest::greetingTakesNoMoreThanIsKept()
+{
+    QFETCH(qsizetype, before);
+    QFETCH(bool, selected);
+    QFETCH(QString, how);
+    QFETCH(qsizetype, after);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.show();
+    window.showGreeting(QString(before, u'ж'));
+    window.greetingEdit->moveCursor(QTextCursor::End);
+    if (selected)
+        window.greetingEdit->selectAll();
+    QSignalSpy edited(&window, &ui::SettingsWindow::greetingEdited);
+    if (how == u"paste") {
+        QGuiApplication::clipboard()->setText(QString(2 * settings::MaxGreetingLength, u'Ы'));
+        window.greetingEdit->paste();
+    } else if (how == u"type") {
+        QTest::keyClicks(window.greetingEdit, QStringLiteral("y"));
+    } else {
+        window.greetingMenu->actions()[3]->trigger();
+    }
+    QCOMPARE(window.greetingEdit->toPlainText().size(), after);
+    if (!edited.isEmpty())
+        QCOMPARE(edited.last().at(0).toString().size(), after);
+    QCOMPARE(window.greetingEdit->wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 void SettingsWindowTest::periodField_data()

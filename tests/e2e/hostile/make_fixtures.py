@@ -215,6 +215,11 @@ def readonly_config(app, config):
     # The folder is made read-only by the runner, once it belongs to the user who runs.
 
 
+def no_lock_folder(app, config):
+    good_settings(app, config)
+    # The runner opens the runtime folder to all and puts a file where the lock's folder goes.
+
+
 ROWS = {
     function.__name__: function
     for function in (
@@ -233,6 +238,7 @@ ROWS = {
         garbage_settings,
         settings_directory,
         readonly_config,
+        no_lock_folder,
     )
 }
 
