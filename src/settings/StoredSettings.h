@@ -19,8 +19,9 @@
 
 namespace settings {
 
-// The longest greeting kept: far more than a balloon shows, far less than the store's limit.
-constexpr qsizetype MaxGreetingLength = 10000;
+// The longest greeting kept: a long pasted document still fits (the balloon's cost does not grow
+// with the text), and even in 4-byte characters it stays far below the store's 4 MiB limit.
+constexpr qsizetype MaxGreetingLength = 100000;
 
 // A save that failed in one or more of its independent parts (the settings file, the autostart
 // entry): one message for each, in Russian; what() holds them all, one a line.
