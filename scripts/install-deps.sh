@@ -12,6 +12,8 @@ packages=(
   build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
+  libxcb-shape0-dev libxcb-xfixes0-dev # the character's windows: their shapes, and a
+                                       # compositing manager that starts or stops
   libespeak-ng-dev  # speech aloud
   # run: what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud
@@ -19,6 +21,7 @@ packages=(
   xdg-utils         # xdg-open: the help page and the author's site
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
   xvfb x11-utils imagemagick openbox trayer xdotool
+  xcompmgr          # a compositing manager, to see the windows with and without one
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file
