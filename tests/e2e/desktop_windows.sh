@@ -7,6 +7,8 @@
 #   balloon, balloon_composited
 #                        on a plain desktop without and with a compositing manager (xcompmgr),
 #                        the balloon leaves no black around its rounded corners and its tail
+#   compositor_follows   a compositing manager that starts while the character shows takes
+#                        the window's shape away; one that ends brings it back
 #   empty_frame, empty_frame_composited
 #                        a frame without an opaque pixel (the end of Genie's departure) leaves
 #                        nothing on the screen
@@ -224,11 +226,45 @@ row_empty_frame() {
         info:)" = 0 ] || fail "an empty frame left something on the screen"
 }
 
+# wait_shaped ID yes|no: within 10 s the window has a shape (it is cut to its opaque pixels),
+# or has none.
+wait_shaped() {
+    local shaped
+    for _ in $(seq 100); do
+        shaped=$(xwininfo -display "$display" -id "$1" -shape | grep -q "Window shape extents" &&
+                 echo yes || echo no)
+        [ "$shaped" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "the window's shape is not as expected (shaped: $shaped, expected: $2)"
+}
+
+# row_compositor_follows: the owl's window is shaped, loses its shape when a compositor
+# starts, and gets it back when the compositor ends.
+row_compositor_follows() {
+    plain_desktop
+    play "$owl" --at 200,150 --hold --no-idle RestPose
+    local id=""
+    for _ in $(seq 100); do
+        id=$(player_windows | head -n 1)
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "the character did not show"
+    wait_shaped "$id" yes
+    start_compositor
+    wait_shaped "$id" no
+    kill "${helpers[-1]}" && wait "${helpers[-1]}" 2>/dev/null
+    unset 'helpers[-1]'
+    wait_shaped "$id" yes
+}
+
 case "$row" in
     drag) row_drag 1 ;;
     drag_scaled) row_drag 2 ;;
     balloon) row_balloon ;;
     balloon_composited) row_balloon composited ;;
+    compositor_follows) row_compositor_follows ;;
     empty_frame) row_empty_frame ;;
     empty_frame_composited) row_empty_frame composited ;;
     *) fail "no such row" ;;
