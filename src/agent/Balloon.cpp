@@ -187,8 +187,8 @@ void BalloonWindow::showEvent(QShowEvent* event)
 void BalloonWindow::applyShape()
 {
     const bool composited = x11::compositor().owned();
-    x11::applyShape(*this, x11::shapeFor(composited ? QRegion() : balloonRegion(m_placement),
-                                         composited, false));
+    m_shaper.apply(*this, x11::shapeFor(composited ? QRegion() : balloonRegion(m_placement),
+                                        composited, false));
 }
 
 int BalloonWindow::textWidth() const

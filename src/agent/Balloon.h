@@ -3,6 +3,8 @@
 // drawn with QPainter in the character's balloon colours and font. It stays out of taskbars,
 // lets the mouse through, and without a compositing manager is cut to its outline.
 
+#include "agent/X11Desktop.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
@@ -95,6 +97,7 @@ private:
     QString m_shown;
     QSize m_bodySize;
     BalloonPlacement m_placement;
+    x11::WindowShaper m_shaper;
 };
 
 } // namespace agent

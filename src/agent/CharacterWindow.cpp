@@ -44,7 +44,7 @@ void CharacterWindow::setFrame(ComposedFramePtr frame)
 void CharacterWindow::applyShape()
 {
     // A frame with no opaque pixel is an empty shape: the window shows nothing.
-    x11::applyShape(
+    m_shaper.apply(
         *this, x11::shapeFor(m_frame ? m_frame->mask : QRegion(), x11::compositor().owned(), true));
 }
 

@@ -5,6 +5,7 @@
 // engine. Without a compositing manager the window is cut to the frame's opaque pixels.
 
 #include "agent/FrameCache.h"
+#include "agent/X11Desktop.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -51,6 +52,7 @@ private:
     void applyShape();
 
     ComposedFramePtr m_frame;
+    x11::WindowShaper m_shaper;
     bool m_appearing = false; // shown, no frame painted yet
     bool m_pressed = false;
     bool m_dragging = false;

@@ -22,13 +22,12 @@ struct FreeReply
 {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 xcb_connection_t* connection()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -55,8 +54,7 @@ void setShapeKind(xcb_connection_t* c, xcb_window_t window, xcb_shape_kind_t kin
     std::vector<xcb_rectangle_t> rectangles;
     for (const QRect& r : toDevicePixels(*region, ratio))
         rectangles.push_back({static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
-                              static_cast<uint16_t>(r.width()),
-                              static_cast<uint16_t>(r.height())});
+                              static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())});
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          static_cast<uint32_t>(rectangles.size()), rectangles.data());
 }
@@ -107,15 +105,18 @@ QRegion toDevicePixels(const QRegion& region, qreal ratio)
     return scaled;
 }
 
-void applyShape(QWidget& window, const WindowShape& shape)
+void WindowShaper::apply(QWidget& window, const WindowShape& shape)
 {
     xcb_connection_t* c = connection();
-    if (!c)
+    if (!c || shape == m_applied)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const qreal ratio = window.devicePixelRatioF();
-    setShapeKind(c, id, XCB_SHAPE_SK_BOUNDING, shape.bounding, ratio);
-    setShapeKind(c, id, XCB_SHAPE_SK_INPUT, shape.input, ratio);
+    if (shape.bounding != m_applied.bounding)
+        setShapeKind(c, id, XCB_SHAPE_SK_BOUNDING, shape.bounding, ratio);
+    if (shape.input != m_applied.input)
+        setShapeKind(c, id, XCB_SHAPE_SK_INPUT, shape.input, ratio);
+    m_applied = shape;
 }
 
 void skipTaskbarAndPager(QWidget& window)

@@ -34,8 +34,17 @@ WindowShape shapeFor(const QRegion& opaque, bool composited, bool mouseOnOpaqueO
 // counted whole.
 QRegion toDevicePixels(const QRegion& region, qreal ratio);
 
-// Applies `shape` to the window (its native window is created when it has none yet).
-void applyShape(QWidget& window, const WindowShape& shape);
+// A window's shape as last told to the X server: it is told only what changes, so a window
+// left whole under a compositor costs no request per frame.
+class WindowShaper
+{
+public:
+    // Applies `shape` to the window (its native window is created when it has none yet).
+    void apply(QWidget& window, const WindowShape& shape);
+
+private:
+    WindowShape m_applied; // a new window has no shape
+};
 
 // Asks window managers to leave the window out of taskbars, pagers and Alt-Tab. Call it while
 // the window is unmapped (from its showEvent): managers drop the property when a window is

@@ -69,8 +69,8 @@ void DesktopShapeTest::devicePixels_data()
     const QRegion two = QRegion(1, 1, 2, 3) + QRegion(5, 0, 1, 1);
     QTest::newRow("1") << two << 1.0 << two;
     QTest::newRow("2") << two << 2.0 << (QRegion(2, 2, 4, 6) + QRegion(10, 0, 2, 2));
-    QTest::newRow("1.5, partly covered pixels count") << QRegion(1, 1, 2, 3) << 1.5
-                                                      << QRegion(1, 1, 4, 5);
+    QTest::newRow("1.5, partly covered pixels count")
+        << QRegion(1, 1, 2, 3) << 1.5 << QRegion(1, 1, 4, 5);
     QTest::newRow("empty stays empty") << QRegion() << 2.0 << QRegion();
 }
 
@@ -117,8 +117,8 @@ void DesktopShapeTest::balloonOutline()
     QVERIFY2(region.contains(nearTip), "the tail is part of the shape");
 
     // Not the rounded corners, nor the strip beside the tail.
-    for (const QPoint corner : {p.body.topLeft(), p.body.topRight(), p.body.bottomLeft(),
-                                p.body.bottomRight()})
+    for (const QPoint corner :
+         {p.body.topLeft(), p.body.topRight(), p.body.bottomLeft(), p.body.bottomRight()})
         QVERIFY2(!region.contains(corner), "a rounded corner is cut away");
     const QPoint besideTip = (side == BalloonSide::Above || side == BalloonSide::Below)
                                  ? QPoint(p.tailTip.x() > 100 ? 0 : window.right(), p.tailTip.y())
