@@ -278,6 +278,8 @@ QPainterPath balloonOutline(const BalloonPlacement& placement)
 
 QRegion balloonRegion(const BalloonPlacement& placement)
 {
+    if (placement.window.isEmpty())
+        return QRegion();
     QImage image(placement.window.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
