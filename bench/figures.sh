@@ -172,6 +172,21 @@ for ((round = 1; round <= cpu_runs; round++)); do
         "$tool" play "$owl" --hold --no-idle --speak "$speech"
 done
 
+# With a compositing manager the character's window is left whole (no shape per frame); the
+# floor shapes its window as it does without one.
+if command -v xcompmgr >/dev/null 2>&1; then
+    echo "== processor time with a compositing manager (xcompmgr): $cpu_runs runs each"
+    DISPLAY="$display" xcompmgr </dev/null >>"$work/programs.log" 2>&1 &
+    compositor=$!
+    for ((round = 1; round <= cpu_runs; round++)); do
+        run processing_composited --title Genie --settle 4000 --cpu 20000 --frames 10000 -- \
+            "$tool" play "$genie" --hold --no-idle Processing
+        run floor_processing_composited --title floor --settle 4000 --cpu 20000 --frames 10000 -- \
+            "$floor" --every "$loop_ms" "${processing[@]}"
+    done
+    kill "$compositor" && wait "$compositor" 2>/dev/null
+fi
+
 # ---- Library benchmarks ----------------------------------------------------------------------
 
 echo "== decompression and the catalogue (Google Benchmark, medians of 5 and 3)"
@@ -242,6 +257,9 @@ row "Processor, the program idling on its own with the owl, 30 s (%)" "$(figure 
 busy=$(figure processing cpu_percent)
 floor_busy=$(figure floor_processing cpu_percent)
 row "Processor, Genie's Processing looping, 20 s, painting and shape included (%)" "$busy" "$floor_busy (floor showing the same 6 pictures, shaped, every $loop_ms ms)" "$(ratio "$busy" "$floor_busy")" "< 0.5 %" "$(at_most "$busy" 0.499)"
+busy=$(figure processing_composited cpu_percent)
+floor_busy=$(figure floor_processing_composited cpu_percent)
+row "Processor, Genie's Processing looping under a compositing manager (xcompmgr), 20 s (%)" "$busy" "$floor_busy (floor, the same pictures, shaped)" "$(ratio "$busy" "$floor_busy")" "≤ floor" "$(at_most "$(ratio "$busy" "$floor_busy" 3)" 1)"
 row "Processor, the owl showing and speaking 20 s, no audio device (%)" "$(figure speaking cpu_percent)" "-" "-" "-" "-"
 for who in Genie Dot; do
     ours=$(csv "$work/acs.csv" "decompressOurs/$who" 4)

@@ -12,6 +12,8 @@ packages=(
   build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
+  libxcb-shape0-dev libxcb-xfixes0-dev # the character's windows: their shapes, and a
+                                       # compositing manager that starts or stops
   libespeak-ng-dev  # speech aloud
   libpulse-dev      # sounds and speech played through the desktop's sound server
   # run: what the program loads or starts without linking it
@@ -22,6 +24,7 @@ packages=(
   xvfb x11-utils imagemagick openbox trayer xdotool
   # end-to-end tests of sound: a private sound server with a null sink, its monitor recorded
   pulseaudio pulseaudio-utils
+  xcompmgr          # a compositing manager, to see the windows with and without one
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file

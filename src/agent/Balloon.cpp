@@ -1,9 +1,12 @@
 #include "agent/Balloon.h"
 
 #include "acs/Types.h"
+#include "agent/X11Desktop.h"
 
+#include <QBitmap>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -145,6 +148,23 @@ BalloonWindow::BalloonWindow(const BalloonStyle& style)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFont(m_style.font);
+    connect(&x11::compositor(), &x11::SelectionOwnerWatch::ownedChanged, this, [this] {
+        applyShape();
+        update();
+    });
+}
+
+void BalloonWindow::showEvent(QShowEvent* event)
+{
+    x11::skipTaskbarAndPager(*this);
+    QWidget::showEvent(event);
+}
+
+void BalloonWindow::applyShape()
+{
+    const bool composited = x11::compositor().owned();
+    m_shaper.apply(*this, x11::shapeFor(composited ? QRegion() : balloonRegion(m_placement),
+                                        composited, false));
 }
 
 int BalloonWindow::textWidth() const
@@ -196,22 +216,27 @@ void BalloonWindow::follow(const QRect& character)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    m_placement = placeBalloon(m_bodySize, character, area);
+    const BalloonPlacement placement = placeBalloon(m_bodySize, character, area);
+    const bool reshape = placement.window.size() != m_placement.window.size() ||
+                         placement.side != m_placement.side ||
+                         placement.tailTip != m_placement.tailTip ||
+                         placement.body != m_placement.body;
+    m_placement = placement;
     setGeometry(m_placement.window);
+    if (reshape)
+        applyShape();
     update();
 }
 
-void BalloonWindow::paintEvent(QPaintEvent*)
+QPainterPath balloonOutline(const BalloonPlacement& placement)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(m_placement.body).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF body = QRectF(placement.body).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 8, 8);
     // The tail: a triangle from the body's edge towards the character.
-    const QPointF tip = m_placement.tailTip;
+    const QPointF tip = placement.tailTip;
     QPolygonF tail;
-    switch (m_placement.side) {
+    switch (placement.side) {
     case BalloonSide::Above:
         tail << QPointF(tip.x() - 6, body.bottom() - 1) << tip
              << QPointF(tip.x() + 6, body.bottom() - 1);
@@ -231,10 +256,33 @@ void BalloonWindow::paintEvent(QPaintEvent*)
     QPainterPath tailPath;
     tailPath.addPolygon(tail);
     tailPath.closeSubpath();
-    path = path.united(tailPath);
+    return path.united(tailPath);
+}
+
+QRegion balloonRegion(const BalloonPlacement& placement)
+{
+    if (placement.window.isEmpty())
+        return QRegion();
+    QImage image(placement.window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::black);
+        painter.drawPath(balloonOutline(placement));
+    }
+    return QRegion(QBitmap::fromImage(image.createAlphaMask()));
+}
+
+void BalloonWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // Smoothed edges need a compositor to blend them; without one the outline is drawn as
+    // the window's shape cuts it.
+    painter.setRenderHint(QPainter::Antialiasing, x11::compositor().owned());
     painter.setPen(QPen(m_style.border, 1));
     painter.setBrush(m_style.background);
-    painter.drawPath(path);
+    painter.drawPath(balloonOutline(m_placement));
 
     painter.setPen(m_style.text);
     painter.setFont(m_style.font);

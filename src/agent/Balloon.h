@@ -1,11 +1,15 @@
 #pragma once
 // The word balloon: a frameless, always-on-top, translucent tool window beside the character,
-// drawn with QPainter in the character's balloon colours and font.
+// drawn with QPainter in the character's balloon colours and font. It stays out of taskbars,
+// lets the mouse through, and without a compositing manager is cut to its outline.
+
+#include "agent/X11Desktop.h"
 
 #include "agent/BalloonLayout.h"
 
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -54,6 +58,12 @@ struct BalloonPlacement
 // then left or right; always shifted fully onto the screen.
 BalloonPlacement placeBalloon(QSize bodySize, const QRect& character, const QRect& screen);
 
+// The balloon's outline: the rounded body and the tail towards the character, in window
+// coordinates, drawn with a one-pixel pen.
+QPainterPath balloonOutline(const BalloonPlacement& placement);
+// The pixels that the outline, filled and drawn without smoothing, covers.
+QRegion balloonRegion(const BalloonPlacement& placement);
+
 // Breaks `text` into lines no wider than `width` pixels (long words are split).
 QStringList wrapText(const QString& text, const QFontMetrics& metrics, int width);
 
@@ -79,10 +89,12 @@ public:
     static constexpr int TailLength = 14;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int textWidth() const;
+    void applyShape();
 
     BalloonStyle m_style;
     QString m_text;
@@ -90,6 +102,7 @@ private:
     BalloonLayout m_layout;
     QSize m_bodySize;
     BalloonPlacement m_placement;
+    x11::WindowShaper m_shaper;
 };
 
 } // namespace agent

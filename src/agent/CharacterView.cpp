@@ -45,7 +45,7 @@ void CharacterView::moveTo(QPoint topLeft)
 {
     m_topLeft = topLeft;
     if (m_window)
-        m_window->move(m_topLeft);
+        m_window->place(m_topLeft);
     if (balloonVisible())
         m_balloon->follow(characterRect());
 }
@@ -56,7 +56,7 @@ void CharacterView::ensureWindow()
         return;
     m_window = std::make_unique<CharacterWindow>(m_size);
     m_window->setWindowTitle(m_title);
-    m_window->move(m_topLeft);
+    m_window->place(m_topLeft);
     connect(m_window.get(), &CharacterWindow::dragged, this, [this](QPoint topLeft) {
         m_topLeft = topLeft;
         if (balloonVisible())
@@ -74,7 +74,7 @@ void CharacterView::draw(ComposedFramePtr frame)
     ensureWindow();
     m_window->setFrame(std::move(frame));
     if (!m_window->isVisible()) {
-        m_window->move(m_topLeft);
+        m_window->place(m_topLeft);
         m_window->show();
     }
 }

@@ -1,8 +1,10 @@
 #include "agent/CharacterWindow.h"
 
-#include <QGuiApplication>
+#include "agent/X11Desktop.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace agent {
 
@@ -15,6 +17,17 @@ CharacterWindow::CharacterWindow(QSize frameSize)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(frameSize);
+    // Made at once, so that it is placed and shaped as its own window from the start.
+    winId();
+    connect(&x11::compositor(), &x11::SelectionOwnerWatch::ownedChanged, this,
+            &CharacterWindow::applyShape);
+}
+
+void CharacterWindow::place(QPoint topLeft)
+{
+    // The window's own position: a reparenting window manager keeps it there whatever frame
+    // it puts around the window.
+    windowHandle()->setPosition(topLeft);
 }
 
 void CharacterWindow::setFrame(ComposedFramePtr frame)
@@ -23,15 +36,21 @@ void CharacterWindow::setFrame(ComposedFramePtr frame)
         return;
     const bool shapeChanged = !m_frame || !frame || m_frame->mask != frame->mask;
     m_frame = std::move(frame);
-    // Platforms without window shapes (offscreen tests) only get the mouse filtering below.
-    static const bool shapes = QGuiApplication::platformName() != QLatin1String("offscreen");
-    if (shapeChanged && shapes)
-        setMask(m_frame ? m_frame->mask : QRegion());
+    if (shapeChanged)
+        applyShape();
     update();
+}
+
+void CharacterWindow::applyShape()
+{
+    // A frame with no opaque pixel is an empty shape: the window shows nothing.
+    m_shaper.apply(
+        *this, x11::shapeFor(m_frame ? m_frame->mask : QRegion(), x11::compositor().owned(), true));
 }
 
 void CharacterWindow::showEvent(QShowEvent* event)
 {
+    x11::skipTaskbarAndPager(*this);
     m_appearing = true;
     QWidget::showEvent(event);
 }
@@ -95,8 +114,9 @@ void CharacterWindow::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         m_dragging = false;
-        m_pressGlobal = event->globalPosition().toPoint();
-        m_pressTopLeft = pos();
+        m_pressLocal = event->position();
+        m_pressTopLeft = (event->globalPosition() - m_pressLocal).toPoint();
+        m_dragTopLeft = m_pressTopLeft;
     } else if (event->button() == Qt::RightButton) {
         emit menuRequested(event->globalPosition().toPoint());
     }
@@ -106,12 +126,13 @@ void CharacterWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pressed || !(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
-    if (delta.isNull() && !m_dragging)
+    const QPoint topLeft = (event->globalPosition() - m_pressLocal).toPoint();
+    if (topLeft == m_dragTopLeft)
         return;
     m_dragging = true;
-    move(m_pressTopLeft + delta);
-    emit dragged(pos());
+    m_dragTopLeft = topLeft;
+    place(topLeft);
+    emit dragged(topLeft);
 }
 
 void CharacterWindow::mouseReleaseEvent(QMouseEvent* event)
@@ -119,7 +140,7 @@ void CharacterWindow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    if (m_dragging && pos() != m_pressTopLeft) {
+    if (m_dragging && m_dragTopLeft != m_pressTopLeft) {
         m_dragging = false;
         emit dragFinished(1, shiftCode(event->modifiers()), event->globalPosition().toPoint());
     }

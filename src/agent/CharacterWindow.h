@@ -1,11 +1,14 @@
 #pragma once
 // The character on the desktop: a frameless, per-pixel transparent, always-on-top tool window
-// that never takes the keyboard focus. It takes the mouse only on opaque pixels; a left drag
-// moves it, a double-click and the right button are reported to the engine.
+// that never takes the keyboard focus and stays out of taskbars. It takes the mouse only on
+// opaque pixels; a left drag moves it, a double-click and the right button are reported to the
+// engine. Without a compositing manager the window is cut to the frame's opaque pixels.
 
 #include "agent/FrameCache.h"
+#include "agent/X11Desktop.h"
 
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 namespace agent {
@@ -16,6 +19,8 @@ class CharacterWindow : public QWidget
 public:
     explicit CharacterWindow(QSize frameSize);
 
+    // Puts the window's own top left (not its window manager's frame's) at `topLeft`.
+    void place(QPoint topLeft);
     void setFrame(ComposedFramePtr frame);
     const ComposedFramePtr& frame() const { return m_frame; }
 
@@ -44,13 +49,19 @@ protected:
 
 private:
     bool onOpaquePixel(const QPointF& local) const;
+    void applyShape();
 
     ComposedFramePtr m_frame;
+    x11::WindowShaper m_shaper;
     bool m_appearing = false; // shown, no frame painted yet
     bool m_pressed = false;
     bool m_dragging = false;
-    QPoint m_pressGlobal;
+    // Where the window stood and where in it the button went down. Both come from the press
+    // itself (its global and local positions), not from what the window manager last reported
+    // of the window, which a reparenting one reports relative to its frame or late.
     QPoint m_pressTopLeft;
+    QPointF m_pressLocal;
+    QPoint m_dragTopLeft;
 };
 
 } // namespace agent

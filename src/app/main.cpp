@@ -7,6 +7,7 @@
 #include "core/ErrorGuard.h"
 #include "core/Names.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -50,6 +51,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("2.0.0.0"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false); // the window hides to the tray
+    // Every window's icon, the character's and the balloon's included: window managers and
+    // panels show it instead of a generic one.
+    QApplication::setWindowIcon(ui::pictures::applicationIcon());
     application.setProperty("applicationTitle", core::ApplicationTitle);
 
     ui::MessageBoxes messages;

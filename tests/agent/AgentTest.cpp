@@ -124,6 +124,8 @@ private slots:
     void menuOfThousandsOfCommands_data();
     void menuOfThousandsOfCommands();
     void dragAndDoubleClick();
+    void dragFollowsPointer_data();
+    void dragFollowsPointer();
     void maskMatchesOpaquePixels();
     void positionIsSigned16Bit();
     void realCharacterPlays();
@@ -665,6 +667,47 @@ void AgentTest::dragAndDoubleClick()
     QCOMPARE(clicks.at(0).at(1).toInt(), 1);
     QCOMPARE(clicks.at(0).at(3).toInt(), 114);
     QCOMPARE(clicks.at(0).at(4).toInt(), 59);
+}
+
+// A window manager that reparents the window may report its position relative to its frame,
+// or late: the drag goes by where the pointer is in the window and on the screen, whatever
+// position the window was last told.
+void AgentTest::dragFollowsPointer_data()
+{
+    QTest::addColumn<QPoint>("pressLocal");
+    QTest::addColumn<QPoint>("pressGlobal");
+    QTest::addColumn<QPoint>("moveGlobal");
+    QTest::addColumn<QPoint>("landed");
+
+    QTest::newRow("where the window was put")
+        << QPoint(4, 4) << QPoint(104, 54) << QPoint(154, 84) << QPoint(150, 80);
+    QTest::newRow("shifted by a frame")
+        << QPoint(4, 4) << QPoint(105, 77) << QPoint(155, 107) << QPoint(151, 103);
+    QTest::newRow("reported relative to its frame, far away")
+        << QPoint(5, 6) << QPoint(705, 406) << QPoint(600, 300) << QPoint(595, 294);
+}
+
+void AgentTest::dragFollowsPointer()
+{
+    QFETCH(QPoint, pressLocal);
+    QFETCH(QPoint, pressGlobal);
+    QFETCH(QPoint, moveGlobal);
+    QFETCH(QPoint, landed);
+
+    Rig rig;
+    rig.character->SetLeft(100);
+    rig.character->SetTop(50);
+    rig.runUntilFinished(rig.character->Show(true));
+    CharacterWindow* window = rig.engine().window();
+    QSignalSpy drags(rig.agent.get(), &Agent::DragComplete);
+
+    mouse(window, QEvent::MouseButtonPress, pressLocal, pressGlobal, Qt::LeftButton,
+          Qt::LeftButton);
+    mouse(window, QEvent::MouseMove, pressLocal, moveGlobal, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(QPoint(rig.character->Left(), rig.character->Top()), landed);
+    mouse(window, QEvent::MouseButtonRelease, pressLocal, moveGlobal, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(drags.count(), 1);
+    QCOMPARE(QPoint(rig.character->Left(), rig.character->Top()), landed);
 }
 
 void AgentTest::maskMatchesOpaquePixels()

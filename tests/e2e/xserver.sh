@@ -18,11 +18,13 @@ end_session() {
     rm -rf "$work"
 }
 
-# start_xvfb WIDTHxHEIGHT: starts Xvfb on a display number it finds free itself (no race with
-# other servers starting at the same time); sets $display and $server. Skips the test when no
-# server can be had.
+# start_xvfb WIDTHxHEIGHT [XVFB OPTIONS...]: starts Xvfb on a display number it finds free
+# itself (no race with other servers starting at the same time); sets $display and $server.
+# Skips the test when no server can be had.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" </dev/null \
+    local size=$1
+    shift
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" </dev/null \
         >"$work/xvfb.log" 2>&1 &
     server=$!
     display=""
@@ -241,14 +243,17 @@ launch_program() {
     velmora=$!
 }
 
-# wait_for_owl TOOL CHARACTER X Y: waits up to 12 s until CHARACTER's rest pose (rendered by
-# TOOL) shows pixel-exact with its top left at X,Y. Fails otherwise, saying how many pixels
-# differ.
+# wait_for_owl TOOL CHARACTER X Y [SCALE]: waits up to 12 s until CHARACTER's rest pose
+# (rendered by TOOL, SCALE times as big, default 1) shows pixel-exact with its top left at X,Y.
+# Fails otherwise, saying how many pixels differ.
 wait_for_owl() {
-    if [ "${owl_reference:-}" != "$2" ]; then
+    local scale=${5:-1}
+    if [ "${owl_reference:-}" != "$2@$scale" ]; then
         "$1" render "$2" RestPose 0 -o "$work/reference.png" || fail "cannot render $2"
+        [ "$scale" = 1 ] || convert "$work/reference.png" -filter point -resize "$((100 * scale))%" \
+            "$work/reference.png"
         prepare_reference "$work/reference.png"
-        owl_reference=$2
+        owl_reference="$2@$scale"
     fi
     local differing=""
     for _ in $(seq 180); do
