@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
   libespeak-ng-dev  # speech aloud
+  libavcodec-dev libavutil-dev # sounds in codecs other than PCM and MS ADPCM (MP3, GSM, ...)
   # run: what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
