@@ -2,9 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace agent {
+namespace {
+
+// How long loading and decoding take, for measuring (QT_LOGGING_RULES="velmora.codec.info=true").
+Q_LOGGING_CATEGORY(codecLog, "velmora.codec", QtWarningMsg)
+
+} // namespace
 
 CodecLibrary::CodecLibrary(QString folder) : m_folder(std::move(folder))
 {
@@ -30,8 +38,13 @@ codec::DecodeEntry CodecLibrary::entry()
     m_library.setFileName(QDir(folder).absoluteFilePath(QString::fromLatin1(FileName)));
     // Decoded sounds may outlive the run's last use of the module: its code stays mapped.
     m_library.setLoadHints(QLibrary::PreventUnloadHint);
+    QElapsedTimer timer;
+    timer.start();
     m_entry = reinterpret_cast<codec::DecodeEntry>(m_library.resolve(codec::EntryName));
-    if (!m_entry)
+    if (m_entry)
+        qCInfo(codecLog, "codec: %s loaded in %.1f ms", qPrintable(m_library.fileName()),
+               double(timer.nsecsElapsed()) / 1e6);
+    else
         qWarning("sounds in other encodings than PCM and Microsoft ADPCM stay silent: cannot "
                  "load %s: %s",
                  qPrintable(m_library.fileName()), qPrintable(m_library.errorString()));
@@ -47,7 +60,11 @@ void CodecLibrary::decodeLater(QObject* context, std::vector<uint8_t> wave, std:
         DecodedSoundPtr sound;
         if (const codec::DecodeEntry decode = entry()) {
             codec::DecodeResult result;
+            QElapsedTimer timer;
+            timer.start();
             decode(wave, name, result);
+            qCInfo(codecLog, "codec: %s decoded in %.1f ms", name.c_str(),
+                   double(timer.nsecsElapsed()) / 1e6);
             if (result.decoded) {
                 auto decoded = std::make_shared<DecodedSound>();
                 decoded->sampleRate = static_cast<int>(result.sound.sampleRate);
