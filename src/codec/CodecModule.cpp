@@ -5,6 +5,7 @@
 #include "codec/LibraryDecoder.h"
 
 #include <new>
+#include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) void
 velmora_decode_sound(std::span<const uint8_t> wave, const std::string& context,
