@@ -16,6 +16,7 @@ packages=(
                                        # compositing manager that starts or stops
   libespeak-ng-dev  # speech aloud
   libpulse-dev      # sounds and speech played through the desktop's sound server
+  libavcodec-dev libavutil-dev # sounds in codecs other than PCM and MS ADPCM (MP3, GSM, ...)
   # run: what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)

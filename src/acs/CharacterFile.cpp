@@ -108,8 +108,14 @@ void CharacterFile::readTables()
                         std::to_string(m_source->size()) + " bytes is too short for the header");
     const auto headerBytes = m_source->read(0, HeaderSize);
     BlockReader header(headerBytes, m_displayName + ": header", 0);
-    if (header.u32() != Signature)
+    if (header.u32() != Signature) {
+        if (std::equal(std::begin(CompoundDocumentSignature), std::end(CompoundDocumentSignature),
+                       headerBytes.begin()))
+            header.failAt(0, ErrorCode::OlderFormat,
+                          "an OLE2 compound document: a character in the older format, which "
+                          "this program does not read");
         header.failAt(0, ErrorCode::BadSignature, "bad signature (not a character file)");
+    }
     const auto readLocator = [](BlockReader& in) {
         Locator locator;
         locator.offset = in.u32();
@@ -330,7 +336,7 @@ Animation CharacterFile::readAnimation(size_t index) const
     animation.returnAnimation = in.string();
     const uint16_t frameCount = in.u16();
     if (frameCount == 0)
-        in.failAt(in.position() - 2, ErrorCode::BadValue, "animation has no frames");
+        in.failAt(in.position() - 2, ErrorCode::EmptyAnimation, "animation has no frames");
     in.requireItems(frameCount, FrameBytes, "frames");
     animation.frames.resize(frameCount);
     for (size_t f = 0; f < frameCount; ++f) {
@@ -474,9 +480,9 @@ WaveLayout CharacterFile::readSoundLayout(size_t index) const
     return withSound(index, readWaveLayout);
 }
 
-Sound CharacterFile::decodeSound(size_t index) const
+Sound CharacterFile::decodeSound(size_t index, SoundDecoder decode) const
 {
-    return withSound(index, decodeWave);
+    return withSound(index, decode);
 }
 
 CharacterData CharacterFile::readAll() const

@@ -67,7 +67,10 @@ public:
     std::vector<uint8_t> readSound(size_t index) const;
     // Its chunks, checked; and its samples, decoded (both within the file's limits).
     WaveLayout readSoundLayout(size_t index) const;
-    Sound decodeSound(size_t index) const;
+    // `decode` has decodeWave's signature: another decoder may take more encodings.
+    using SoundDecoder = Sound (*)(std::span<const uint8_t> wave, const std::string& context,
+                                   uint64_t fileOffset, const ReadLimits& limits);
+    Sound decodeSound(size_t index, SoundDecoder decode = decodeWave) const;
 
     // Everything at once (for the tool, tests and round trips).
     CharacterData readAll() const;

@@ -9,6 +9,8 @@ const char* errorCodeName(ErrorCode code)
         return "cannot-read";
     case ErrorCode::BadSignature:
         return "bad-signature";
+    case ErrorCode::OlderFormat:
+        return "older-format";
     case ErrorCode::Truncated:
         return "truncated";
     case ErrorCode::OutOfBounds:
@@ -17,6 +19,8 @@ const char* errorCodeName(ErrorCode code)
         return "limit-exceeded";
     case ErrorCode::BadValue:
         return "bad-value";
+    case ErrorCode::EmptyAnimation:
+        return "empty-animation";
     case ErrorCode::TrailingBytes:
         return "trailing-bytes";
     case ErrorCode::BadCompression:

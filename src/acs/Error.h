@@ -10,10 +10,12 @@ enum class ErrorCode
 {
     CannotRead,     // the file cannot be opened or read
     BadSignature,   // not a character file, or a sound that is not RIFF/WAVE
+    OlderFormat,    // a character in the older container (an OLE2 compound document)
     Truncated,      // a read runs past the end of its block, or the data stops early
     OutOfBounds,    // a locator or index points outside what holds it
     LimitExceeded,  // a size above the reader's limits (see ReadLimits)
     BadValue,       // a field holds a value the format does not allow
+    EmptyAnimation, // an animation without frames: nothing to play, the rest of the file is fine
     TrailingBytes,  // a block holds more bytes than its content
     BadCompression, // compressed pixel or region data is malformed
     BadRegion,      // a region header is malformed

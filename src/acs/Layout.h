@@ -8,6 +8,9 @@ namespace acs::layout {
 
 inline constexpr uint32_t Signature = 0xABCDABC3;
 inline constexpr uint32_t HeaderSize = 36;
+// The older character format's container, an OLE2 compound document, starts with these.
+inline constexpr uint8_t CompoundDocumentSignature[8] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                         0xA1, 0xB1, 0x1A, 0xE1};
 inline constexpr uint32_t MaxPaletteEntries = 256;
 // Gaps up to this size between the tables are read along with them.
 inline constexpr uint64_t AdjacentSlack = 4096;

@@ -57,10 +57,6 @@ void readFormat(BlockReader& chunk, WaveLayout& layout)
     chunk.u32(); // bytes per second: follows from the rest
     const uint16_t blockAlign = chunk.u16();
     layout.bitsPerSample = chunk.u16();
-    if (tag != static_cast<uint16_t>(WaveEncoding::Pcm) &&
-        tag != static_cast<uint16_t>(WaveEncoding::MsAdpcm))
-        chunk.failAt(0, ErrorCode::Unsupported,
-                     "encoding " + std::to_string(tag) + " (neither PCM nor Microsoft ADPCM)");
     layout.encoding = static_cast<WaveEncoding>(tag);
     if (layout.channels == 0)
         chunk.failAt(2, ErrorCode::BadValue, "no channels");
@@ -69,6 +65,20 @@ void readFormat(BlockReader& chunk, WaveLayout& layout)
                      "sample rate " + std::to_string(layout.sampleRate) + " Hz (" +
                          std::to_string(MinSampleRate) + " to " + std::to_string(MaxSampleRate) +
                          ")");
+    if (!decodedBuiltIn(layout.encoding)) {
+        if (layout.channels > MaxPcmChannels)
+            chunk.failAt(2, ErrorCode::Unsupported,
+                         std::to_string(layout.channels) + " channels (at most 8)");
+        layout.blockAlign = blockAlign;
+        // The extension a codec may need (MPEG frame sizes, samples per block); a short one
+        // is taken as far as the chunk goes.
+        if (chunk.remaining() >= 2) {
+            const size_t size = chunk.u16();
+            const auto extra = chunk.bytes(std::min(size, chunk.remaining()));
+            layout.formatExtra.assign(extra.begin(), extra.end());
+        }
+        return;
+    }
 
     if (layout.encoding == WaveEncoding::Pcm) {
         if (layout.bitsPerSample != 8 && layout.bitsPerSample != 16)
@@ -107,6 +117,8 @@ size_t countFrames(const WaveLayout& layout)
 {
     if (layout.encoding == WaveEncoding::Pcm)
         return layout.dataSize / layout.blockAlign;
+    if (layout.encoding != WaveEncoding::MsAdpcm)
+        return 0; // known once decoded
     const size_t header = AdpcmHeaderBytes * layout.channels;
     const auto framesIn = [&](size_t blockBytes) -> size_t {
         return blockBytes < header ? 0 : 2 + (blockBytes - header) * 2 / layout.channels;
@@ -248,6 +260,11 @@ Sound decodeWave(std::span<const uint8_t> wave, const std::string& context, uint
                  const ReadLimits& limits)
 {
     const WaveLayout layout = readWaveLayout(wave, context, fileOffset, limits);
+    if (!decodedBuiltIn(layout.encoding))
+        BlockReader(wave, context, fileOffset, limits)
+            .failAt(0, ErrorCode::Unsupported,
+                    "sound in " + encodingName(layout.encoding) +
+                        ", which only the codec module decodes");
     Sound sound;
     sound.channels = layout.channels;
     sound.sampleRate = layout.sampleRate;

@@ -1,9 +1,11 @@
 #pragma once
-// A character's sounds: complete RIFF/WAVE files holding 8- or 16-bit PCM or Microsoft ADPCM,
-// decoded to 16-bit PCM samples. Every chunk is checked against the bytes that hold it; errors
-// are acs::Error with a code and a message naming the sound and the file offset.
+// A character's sounds: complete RIFF/WAVE files. The layout of any encoding is read here;
+// 8- or 16-bit PCM and Microsoft ADPCM are decoded here to 16-bit PCM samples, other encodings
+// by the codec module. Every chunk is checked against the bytes that hold it; errors are
+// acs::Error with a code and a message naming the sound and the file offset.
 
 #include "acs/ReadLimits.h"
+#include "acs/WaveEncoding.h"
 
 #include <array>
 #include <cstdint>
@@ -14,12 +16,6 @@
 
 namespace acs {
 
-enum class WaveEncoding : uint16_t
-{
-    Pcm = 1,
-    MsAdpcm = 2,
-};
-
 // What a sound's chunks say, checked, without decoding a sample.
 struct WaveLayout
 {
@@ -27,14 +23,16 @@ struct WaveLayout
     uint16_t channels = 0;
     uint32_t sampleRate = 0;
     uint16_t bitsPerSample = 0;
-    uint16_t blockAlign = 0; // bytes of one ADPCM block, or of one PCM sample frame
+    uint16_t blockAlign = 0; // bytes of one coded block, or of one PCM sample frame
     std::vector<std::array<int16_t, 2>> coefficients; // ADPCM predictors
     std::optional<uint32_t> factFrames;               // the fact chunk's sample count
-    size_t dataOffset = 0;                            // the data chunk's bytes in the sound
+    std::vector<uint8_t> formatExtra; // the format's extension, for encodings decoded elsewhere
+    size_t dataOffset = 0;            // the data chunk's bytes in the sound
     size_t dataSize = 0;
     size_t strayBytes = 0; // bytes after the data chunk that form no whole chunk
     // Decoded length in sample frames: every whole sample frame of PCM; every ADPCM block, a
-    // partial last one included, cut to the fact chunk's count when that is fewer.
+    // partial last one included, cut to the fact chunk's count when that is fewer. Other
+    // encodings: 0, only decoding tells (their fact chunks are often wrong).
     size_t frames = 0;
 };
 
@@ -47,8 +45,10 @@ struct Sound
 };
 
 // `context` names the sound in messages ("Genie.acs: sound 3"); `fileOffset` is where its bytes
-// start in their file. Throws acs::Error: BadSignature for anything but RIFF/WAVE, Unsupported
-// for other encodings, Truncated, BadValue, LimitExceeded (decoded size above the limits).
+// start in their file. Throws acs::Error: BadSignature for anything but RIFF/WAVE, Truncated,
+// BadValue, LimitExceeded (decoded size above the limits), Unsupported for what no decoder
+// takes (readWaveLayout: PCM or ADPCM with odd parameters; decodeWave: also every encoding but
+// PCM and Microsoft ADPCM, the message naming the codec).
 WaveLayout readWaveLayout(std::span<const uint8_t> wave, const std::string& context = "sound",
                           uint64_t fileOffset = 0, const ReadLimits& limits = {});
 Sound decodeWave(std::span<const uint8_t> wave, const std::string& context = "sound",

@@ -239,9 +239,11 @@ RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
         std::string_view reason = error.what();
         if (const std::string prefix = path.string() + ": "; reason.starts_with(prefix))
             reason.remove_prefix(prefix.size());
+        const auto* formatError = dynamic_cast<const acs::Error*>(&error);
         throw AgentError(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: %2")
                              .arg(loadKey, QString::fromUtf8(reason.data(), static_cast<qsizetype>(
-                                                                                reason.size()))));
+                                                                                reason.size()))),
+                         formatError ? std::optional(formatError->code()) : std::nullopt);
     }
     auto engine =
         std::make_unique<CharacterEngine>(m_agent.engine(), characterId, std::move(*file));

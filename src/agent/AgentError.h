@@ -1,5 +1,8 @@
 #pragma once
+#include "acs/Error.h"
+
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace agent {
@@ -9,14 +12,19 @@ namespace agent {
 class AgentError : public std::runtime_error
 {
 public:
-    explicit AgentError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit AgentError(const QString& message,
+                        std::optional<acs::ErrorCode> fileError = std::nullopt)
+        : std::runtime_error(message.toStdString()), m_message(message), m_fileError(fileError)
     {
     }
     const QString& message() const { return m_message; }
+    // Why the character file was refused, when that is the failure: for a phrase of the
+    // program's own (characters::loadFailurePhrase).
+    std::optional<acs::ErrorCode> fileError() const { return m_fileError; }
 
 private:
     QString m_message;
+    std::optional<acs::ErrorCode> m_fileError;
 };
 
 } // namespace agent

@@ -1,6 +1,7 @@
 #include "agent/CharacterEngine.h"
 
 #include "agent/CharacterWindow.h"
+#include "agent/CodecLibrary.h"
 #include "agent/Engine.h"
 #include "agent/WordPacing.h"
 
@@ -343,14 +344,26 @@ DecodedSoundPtr CharacterEngine::sound(uint16_t index)
 {
     auto it = m_sounds.find(index);
     if (it == m_sounds.end()) {
-        DecodedSoundPtr decoded;
+        it = m_sounds.emplace(index, nullptr).first; // tried once, logged once
         try {
-            decoded = decodeWave(m_file.readSound(index));
+            std::vector<uint8_t> wave = m_file.readSound(index);
+            if (acs::decodedBuiltIn(acs::readWaveLayout(wave).encoding)) {
+                it->second = decodeWave(wave);
+            } else if (const auto& codecs = m_engine.options().codecs) {
+                // The first time it plays late, once decoded: no frame waits for it.
+                codecs->decodeLater(
+                    this, std::move(wave),
+                    QStringLiteral("%1: sound %2").arg(m_id).arg(index).toStdString(),
+                    [this, index](DecodedSoundPtr decoded) {
+                        m_sounds[index] = decoded;
+                        if (decoded && m_visible)
+                            m_view.playSound(decoded);
+                    });
+            }
         } catch (const acs::Error& error) {
             qWarning("%s: sound %u is damaged and stays silent: %s", qUtf8Printable(m_id),
                      unsigned(index), error.what());
         }
-        it = m_sounds.emplace(index, decoded).first; // tried once, logged once
     }
     return it->second;
 }

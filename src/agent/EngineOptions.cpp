@@ -1,6 +1,7 @@
 #include "agent/EngineOptions.h"
 
 #include "agent/AudioLibrary.h"
+#include "agent/CodecLibrary.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -15,7 +16,7 @@ EngineOptions::EngineOptions()
       random([engine = std::make_shared<std::mt19937>(std::random_device{}())](int lo, int hi) {
           return std::uniform_int_distribution<int>(lo, hi)(*engine);
       }),
-      audio(std::make_shared<AudioLibrary>())
+      audio(std::make_shared<AudioLibrary>()), codecs(std::make_shared<CodecLibrary>())
 {
 }
 

@@ -15,6 +15,7 @@ class QLocale;
 namespace agent {
 
 class AudioSource;
+class CodecLibrary;
 
 struct EngineOptions
 {
@@ -29,6 +30,9 @@ struct EngineOptions
     // Where frame sounds and voices come from; null: silence. The default loads the audio
     // module beside the executable once a character that will be heard is on screen.
     std::shared_ptr<AudioSource> audio;
+    // Decodes frame sounds in encodings other than PCM and Microsoft ADPCM; null: they stay
+    // silent. The default loads the codec module beside the executable with the first one.
+    std::shared_ptr<CodecLibrary> codecs;
 
     // Idling. A visible character with nothing queued plays an IDLINGLEVEL1 animation after
     // idleFirstDelayMs, then another every idleIntervalMs; after idleLevel2AfterMs of

@@ -209,7 +209,14 @@ private slots:
             acs::ErrorCode::Truncated, "image list");
         row(
             "zero frames", [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 1), 0); },
-            acs::ErrorCode::BadValue, "animation 1 \"Blink\"");
+            acs::ErrorCode::EmptyAnimation, "animation 1 \"Blink\"");
+        row(
+            "the older format's container",
+            [](Bytes& b, const Layout&) {
+                const uint8_t compoundDocument[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+                std::copy(std::begin(compoundDocument), std::end(compoundDocument), b.begin());
+            },
+            acs::ErrorCode::OlderFormat, "header");
         row(
             "frame count beyond the block",
             [](Bytes& b, const Layout& l) { put16(b, l.frameCount(b, 0), 0xFFFF); },

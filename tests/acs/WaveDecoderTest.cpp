@@ -14,6 +14,7 @@ using namespace acstest;
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(Samples)
 Q_DECLARE_METATYPE(acs::ErrorCode)
+Q_DECLARE_METATYPE(std::optional<uint32_t>)
 
 namespace {
 
@@ -121,6 +122,62 @@ private slots:
             riffWave({waveChunk("fmt ", pcmFormat(1, 8)), waveChunk("data", {1, 2})}, after);
         QCOMPARE(acs::readWaveLayout(wave).strayBytes, size_t(stray));
         QCOMPARE(acs::decodeWave(wave).samples.size(), 2u);
+    }
+
+    // Sounds in other encodings keep what a codec needs: the format's extension and the fact
+    // chunk; only the codec module decodes them, and the reader's refusal names the codec.
+    void otherEncodingsKeepTheirLayout_data()
+    {
+        QTest::addColumn<uint16_t>("tag");
+        QTest::addColumn<Bytes>("extension"); // the size field and what follows
+        QTest::addColumn<std::optional<uint32_t>>("fact");
+        QTest::addColumn<Bytes>("extra");
+        QTest::addColumn<QString>("codec");
+        const Bytes mpeg = {1, 0, 2, 0, 0, 0, 0xA0, 1, 1, 0, 0x71, 5};
+        Bytes mpegExtension = {12, 0};
+        mpegExtension.insert(mpegExtension.end(), mpeg.begin(), mpeg.end());
+        QTest::newRow("MPEG Layer-3 with a fact chunk")
+            << uint16_t{0x55} << mpegExtension << std::optional<uint32_t>(4410) << mpeg
+            << "MPEG Layer-3";
+        QTest::newRow("GSM 6.10 without a fact chunk")
+            << uint16_t{0x31} << Bytes{2, 0, 0x40, 1} << std::optional<uint32_t>() << Bytes{0x40, 1}
+            << "GSM 6.10";
+        QTest::newRow("extension cut short")
+            << uint16_t{0x22} << Bytes{32, 0, 1, 0} << std::optional<uint32_t>(240) << Bytes{1, 0}
+            << "TrueSpeech";
+        QTest::newRow("no extension")
+            << uint16_t{0x70} << Bytes{} << std::optional<uint32_t>(10) << Bytes{} << "Voxware AC8";
+    }
+    void otherEncodingsKeepTheirLayout()
+    {
+        QFETCH(uint16_t, tag);
+        QFETCH(Bytes, extension);
+        QFETCH(std::optional<uint32_t>, fact);
+        Bytes format = pcmFormat(1, 16, 22050);
+        format[0] = uint8_t(tag);
+        format[1] = uint8_t(tag >> 8);
+        format.insert(format.end(), extension.begin(), extension.end());
+        std::vector<Bytes> chunks = {waveChunk("fmt ", format)};
+        if (fact)
+            chunks.push_back(waveChunk("fact", factBody(*fact)));
+        chunks.push_back(waveChunk("data", Bytes(64, 0x55)));
+        const Bytes wave = riffWave(chunks);
+
+        const acs::WaveLayout layout = acs::readWaveLayout(wave);
+        QCOMPARE(uint16_t(layout.encoding), tag);
+        QCOMPARE(layout.sampleRate, 22050u);
+        QTEST(layout.formatExtra, "extra");
+        QCOMPARE(layout.factFrames, fact);
+        QCOMPARE(layout.frames, size_t{0}); // known once decoded
+        QCOMPARE(layout.dataSize, size_t{64});
+        try {
+            acs::decodeWave(wave, "Test.acs: sound 1");
+            QFAIL("no error");
+        } catch (const acs::Error& error) {
+            QCOMPARE(error.code(), acs::ErrorCode::Unsupported);
+            QFETCH(QString, codec);
+            QVERIFY2(QString::fromUtf8(error.what()).contains(codec), error.what());
+        }
     }
 
     void refusesDamagedSounds_data()

@@ -420,38 +420,44 @@ void AgentTest::errors_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("messageStart");
+    QTest::addColumn<int>("fileError"); // the refused file's acs::ErrorCode, -1 for none
+    const QString cannotLoad = QStringLiteral("Не удалось загрузить персонажа из файла «");
     QTest::newRow("unknown animation")
-        << "play" << QStringLiteral("У персонажа «Tester» нет анимации «Nope»");
-    QTest::newRow("missing file") << "missing"
-                                  << QStringLiteral("Не удалось загрузить персонажа из файла «");
-    QTest::newRow("corrupt file") << "corrupt"
-                                  << QStringLiteral("Не удалось загрузить персонажа из файла «");
+        << "play" << QStringLiteral("У персонажа «Tester» нет анимации «Nope»") << -1;
+    QTest::newRow("missing file") << "missing" << cannotLoad << int(acs::ErrorCode::CannotRead);
+    QTest::newRow("corrupt file") << "corrupt" << cannotLoad << int(acs::ErrorCode::Truncated);
+    QTest::newRow("older format") << "older" << cannotLoad << int(acs::ErrorCode::OlderFormat);
     QTest::newRow("ID in use") << "twice"
-                               << QStringLiteral(
-                                      "Персонаж с идентификатором «Tavrix» уже загружен");
+                               << QStringLiteral("Персонаж с идентификатором «Tavrix» уже загружен")
+                               << -1;
     QTest::newRow("ID not loaded")
-        << "unknown" << QStringLiteral("Персонаж с идентификатором «Other» не загружен");
+        << "unknown" << QStringLiteral("Персонаж с идентификатором «Other» не загружен") << -1;
 }
 
 void AgentTest::errors()
 {
     QFETCH(QString, what);
     QFETCH(QString, messageStart);
+    QFETCH(int, fileError);
     Rig rig;
     const QString missing = rig.dir.filePath("Missing.acs");
     const QString corrupt = rig.dir.filePath("Corrupt.acs");
+    const QString older = rig.dir.filePath("Older.acs");
     {
         QFile file(corrupt);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("\xC3\xAB\xCD\xAB this is not a character", 29));
+        QFile document(older);
+        QVERIFY(document.open(QIODevice::WriteOnly));
+        document.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, 0));
     }
+    const QMap<QString, QString> files = {
+        {"missing", missing}, {"corrupt", corrupt}, {"older", older}};
     try {
         if (what == "play")
             rig.character->Play("Nope");
-        else if (what == "missing")
-            rig.agent->Characters().Load("Other", missing);
-        else if (what == "corrupt")
-            rig.agent->Characters().Load("Other", corrupt);
+        else if (files.contains(what))
+            rig.agent->Characters().Load("Other", files[what]);
         else if (what == "twice")
             rig.agent->Characters().Load(Id, rig.path);
         else
@@ -459,8 +465,9 @@ void AgentTest::errors()
         QFAIL("no error");
     } catch (const AgentError& error) {
         QVERIFY2(error.message().startsWith(messageStart), qPrintable(error.message()));
-        if (what == "missing" || what == "corrupt") {
-            const QString path = what == "missing" ? missing : corrupt;
+        QCOMPARE(error.fileError() ? int(*error.fileError()) : -1, fileError);
+        if (files.contains(what)) {
+            const QString path = files[what];
             QCOMPARE(error.message().count(path), 1); // named once, then the reason
             QVERIFY(error.message().size() > messageStart.size() + path.size() + 20);
         }

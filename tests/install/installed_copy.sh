@@ -55,6 +55,9 @@ done
 [ -x "$folder/velmora" ] && [ ! -L "$folder/velmora" ] ||
     fail "the executable is not in the program folder"
 [ -f "$folder/velmora-audio.so" ] || fail "the sound and speech module is not in the program folder"
+[ -f "$folder/velmora-codec.so" ] || fail "the codec module is not in the program folder"
+# libavcodec comes with the codec module, only for characters whose sounds need it.
+! readelf -d "$folder/velmora" | grep -q 'libavcodec' || fail "the executable links libavcodec"
 command=$prefix/bin/velmora
 [ -L "$command" ] || fail "bin/velmora is not a symlink"
 case $(readlink "$command") in /*) fail "bin/velmora points at an absolute path" ;; esac

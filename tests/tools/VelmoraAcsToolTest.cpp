@@ -1,5 +1,6 @@
 // The velmora-acs tool, run as a separate process from the build folder.
 
+#include "ImaSamples.h"
 #include "SampleCharacter.h"
 #include "WaveSamples.h"
 #include "acs/WaveDecoder.h"
@@ -20,6 +21,15 @@ Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(Samples)
 
 namespace {
+
+// A sound in a codec nothing here decodes (Voxware AC8).
+Bytes voxwareWave()
+{
+    using namespace acstest;
+    Bytes format = pcmFormat(1, 16, 8000);
+    format[0] = 0x70;
+    return riffWave({waveChunk("fmt ", format), waveChunk("data", Bytes(24, 1))});
+}
 
 // An 8-bit PCM sound of three samples followed by twelve bytes that form no chunk.
 Bytes pcmWithStrayBytes()
@@ -97,6 +107,8 @@ private slots:
             acstest::adpcmWave(1, 11, std::nullopt,
                                concat(acstest::MonoBlock, acstest::MonoPartialBlock)),
             acstest::adpcmWave(2, 16, 4, acstest::StereoBlock),
+            codectest::imaWave({{1000}, {-2000}}),
+            voxwareWave(),
         };
         m_withSounds = writeFile(QStringLiteral("sounds.acs"), acs::writeCharacter(character));
     }
@@ -143,11 +155,15 @@ private slots:
         QVERIFY2(result.out.endsWith("Sound list:\n"
                                      "  0: PCM 8-bit, 11025 Hz, 1 channel, 3 samples\n"
                                      "  1: Microsoft ADPCM, 8000 Hz, 1 channel, 16 samples\n"
-                                     "  2: Microsoft ADPCM, 8000 Hz, 2 channels, 4 samples\n"),
+                                     "  2: Microsoft ADPCM, 8000 Hz, 2 channels, 4 samples\n"
+                                     "  3: IMA ADPCM, 8000 Hz, 1 channel, 130 samples\n"
+                                     "  4: Voxware AC8, 8000 Hz, 1 channel, cannot be decoded: "
+                                     "silent\n"),
                  result.out.constData());
     }
 
-    // Stray bytes after a sound's data are a note; a sound that cannot be decoded a problem.
+    // Stray bytes after a sound's data, or a codec nothing decodes, are notes; a sound whose
+    // data cannot be decoded is a problem.
     void checkSounds_data()
     {
         QTest::addColumn<Bytes>("sound");
@@ -163,6 +179,18 @@ private slots:
         Bytes cut = acstest::adpcmWave(1, 11, std::nullopt, acstest::MonoBlock);
         cut.resize(cut.size() - 3);
         QTest::newRow("data cut short") << cut << 1 << "[truncated]";
+        QTest::newRow("IMA ADPCM")
+            << codectest::imaWave({{1}}) << 0 << "clean: 0 problems, 0 notes";
+        QTest::newRow("a codec nothing decodes")
+            << voxwareWave() << 0
+            << "note: sound 0: in Voxware AC8, which cannot be decoded: it stays silent\n"
+               "clean: 0 problems, 1 notes";
+        Bytes mpeg = acstest::pcmFormat(2, 16, 44100);
+        mpeg[0] = 0x55;
+        QTest::newRow("MPEG Layer-3 without a frame")
+            << acstest::riffWave(
+                   {acstest::waveChunk("fmt ", mpeg), acstest::waveChunk("data", Bytes(300, 7))})
+            << 1 << "[bad-value]";
     }
     void checkSounds()
     {
@@ -271,6 +299,44 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Образец")));
         QVERIFY(text.contains(QStringLiteral("24x16")));
         QVERIFY(text.contains(QStringLiteral("Show: 2 frames, return to Blink")));
+    }
+
+    // An animation without frames is marked, and the list goes on to the end and the sounds.
+    void infoListsEveryAnimation()
+    {
+        const QString milton = testsupport::sharedCharacter(QStringLiteral("real/Milton.acs"));
+        if (milton.isEmpty())
+            QSKIP(qPrintable(testsupport::characterSkipMessage(QStringLiteral("real/Milton.acs"))));
+        const Result result = run({QStringLiteral("info"), milton});
+        QCOMPARE(result.exitCode, 0);
+        const QString text = QString::fromUtf8(result.out);
+        QVERIFY(text.contains(QStringLiteral("\n  ConfusedReturn: 0 frames (never played)\n")));
+        const QString list = text.section(QStringLiteral("Animation list:\n"), 1)
+                                 .section(QStringLiteral("Frames:"), 0, 0);
+        QCOMPARE(list.count(QLatin1Char('\n')),
+                 text.section(QStringLiteral("Animations:"), 1).section('\n', 0, 0).toInt());
+        const int sounds = text.section(QStringLiteral("Sounds:"), 1).section('\n', 0, 0).toInt();
+        QVERIFY(sounds > 0);
+        QVERIFY2(text.section(QStringLiteral("Sound list:\n"), 1).count(QLatin1Char('\n')) ==
+                     sounds,
+                 result.out.constData());
+    }
+
+    // The older container is named for people, in the program's words.
+    void olderFormatIsNamed()
+    {
+        Bytes document(512, 0);
+        const Bytes signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        std::copy(signature.begin(), signature.end(), document.begin());
+        const QString path = writeFile(QStringLiteral("old.acs"), document);
+        for (const char* command : {"info", "check"}) {
+            const Result result = run({QString::fromLatin1(command), path});
+            QCOMPARE(result.exitCode, 1);
+            QCOMPARE(QString::fromUtf8(result.err),
+                     QStringLiteral("velmora-acs: ") + path +
+                         QStringLiteral(": это персонаж старого формата (составной документ "
+                                        "OLE2), программа его не читает.\n"));
+        }
     }
 
     void badInputGivesOneLineAndNonZeroStatus_data()

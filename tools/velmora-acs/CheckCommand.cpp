@@ -1,10 +1,12 @@
 // velmora-acs check FILE: decodes every animation, image, region and sound and lists the
 // problems found, each with its error code. Exit status 0 only for a clean file. What players
 // skip or never read (an image index beyond the list, a missing return animation, stray bytes
-// after a sound's data) is listed as notes.
+// after a sound's data, an animation without frames, a sound in a codec that cannot be decoded)
+// is listed as notes.
 
 #include "Command.h"
 #include "ToolSupport.h"
+#include "codec/LibraryDecoder.h"
 
 #include <QTextStream>
 
@@ -53,7 +55,11 @@ int runCheck(const QStringList& args)
                 }
             }
         } catch (const acs::Error& error) {
-            problem(error);
+            if (error.code() == acs::ErrorCode::EmptyAnimation)
+                note(QStringLiteral("animation %1 has no frames and is never played")
+                         .arg(fromU16(file.animations()[i].name)));
+            else
+                problem(error);
         }
     }
     for (const auto& state : file.info().states) {
@@ -77,7 +83,13 @@ int runCheck(const QStringList& args)
                 note(QStringLiteral("sound %1: %2 stray bytes after the data chunk")
                          .arg(i)
                          .arg(layout.strayBytes));
-            file.decodeSound(i);
+            if (!codec::canDecode(layout.encoding)) {
+                note(QStringLiteral("sound %1: in %2, which cannot be decoded: it stays silent")
+                         .arg(i)
+                         .arg(QString::fromStdString(acs::encodingName(layout.encoding))));
+                continue;
+            }
+            file.decodeSound(i, codec::decodeSound);
         } catch (const acs::Error& error) {
             problem(error);
         }

@@ -1,8 +1,9 @@
 // velmora-acs info FILE [--lang ID]: the character's texts, settings, states, animations and
-// sounds.
+// sounds with their codecs. Exit status 1 when an animation or a sound cannot be read.
 
 #include "Command.h"
 #include "ToolSupport.h"
+#include "codec/LibraryDecoder.h"
 
 #include <QTextStream>
 
@@ -58,17 +59,28 @@ QString flagNames(uint32_t flags)
     return list.join(QLatin1Char(' '));
 }
 
-QString soundFormat(const acs::WaveLayout& sound)
+// The codec, the format and the length; other encodings than PCM and Microsoft ADPCM are
+// decoded to tell their length.
+QString soundFormat(const acs::CharacterFile& file, size_t index)
 {
-    const QString encoding = sound.encoding == acs::WaveEncoding::MsAdpcm
-                                 ? QStringLiteral("Microsoft ADPCM")
-                                 : QStringLiteral("PCM %1-bit").arg(sound.bitsPerSample);
-    return QStringLiteral("%1, %2 Hz, %3 %4, %5 samples")
+    const acs::WaveLayout sound = file.readSoundLayout(index);
+    QString encoding = sound.encoding == acs::WaveEncoding::Pcm
+                           ? QStringLiteral("PCM %1-bit").arg(sound.bitsPerSample)
+                           : QString::fromStdString(acs::encodingName(sound.encoding));
+    QString length;
+    if (acs::decodedBuiltIn(sound.encoding))
+        length = QStringLiteral("%1 samples").arg(sound.frames);
+    else if (codec::canDecode(sound.encoding))
+        length =
+            QStringLiteral("%1 samples").arg(file.decodeSound(index, codec::decodeSound).frames());
+    else
+        length = QStringLiteral("cannot be decoded: silent");
+    return QStringLiteral("%1, %2 Hz, %3 %4, %5")
         .arg(encoding)
         .arg(sound.sampleRate)
         .arg(sound.channels)
         .arg(sound.channels == 1 ? QStringLiteral("channel") : QStringLiteral("channels"))
-        .arg(sound.frames);
+        .arg(length);
 }
 
 const char* transitionName(acs::Transition transition)
@@ -143,16 +155,27 @@ int runInfo(const QStringList& args)
         out << "  " << fromU16(state.name) << ": " << names.join(QStringLiteral(", ")) << '\n';
     }
 
+    // Every animation is listed, even after one that cannot be played.
     out << "Animation list:\n";
     size_t totalFrames = 0;
+    bool damaged = false;
     for (size_t i = 0; i < file.animations().size(); ++i) {
-        const acs::Animation animation = file.readAnimation(i);
-        totalFrames += animation.frames.size();
-        out << "  " << fromU16(animation.name) << ": " << animation.frames.size() << " frames, "
-            << transitionName(animation.transition);
-        if (!animation.returnAnimation.empty())
-            out << " to " << fromU16(animation.returnAnimation);
-        out << '\n';
+        out << "  " << fromU16(file.animations()[i].name) << ": ";
+        try {
+            const acs::Animation animation = file.readAnimation(i);
+            totalFrames += animation.frames.size();
+            out << animation.frames.size() << " frames, " << transitionName(animation.transition);
+            if (!animation.returnAnimation.empty())
+                out << " to " << fromU16(animation.returnAnimation);
+            out << '\n';
+        } catch (const acs::Error& error) {
+            if (error.code() == acs::ErrorCode::EmptyAnimation) {
+                out << "0 frames (never played)\n";
+            } else {
+                out << "cannot be read [" << acs::errorCodeName(error.code()) << "]\n";
+                damaged = true;
+            }
+        }
     }
     out << "Frames:        " << totalFrames << '\n';
 
@@ -160,12 +183,13 @@ int runInfo(const QStringList& args)
     for (size_t i = 0; i < file.soundCount(); ++i) {
         out << "  " << i << ": ";
         try {
-            out << soundFormat(file.readSoundLayout(i)) << '\n';
+            out << soundFormat(file, i) << '\n';
         } catch (const acs::Error& error) {
-            out << "cannot be decoded [" << acs::errorCodeName(error.code()) << "]\n";
+            out << "cannot be read [" << acs::errorCodeName(error.code()) << "]\n";
+            damaged = true;
         }
     }
-    return 0;
+    return damaged ? 1 : 0;
 }
 
 } // namespace tool

@@ -1,8 +1,9 @@
-// velmora-acs sound FILE INDEX -o OUT.wav: sound INDEX of the character, decoded, as a 16-bit
-// PCM WAVE file of the same rate and channels.
+// velmora-acs sound FILE INDEX -o OUT.wav: sound INDEX of the character, decoded (in any codec
+// libavcodec knows), as a 16-bit PCM WAVE file of the same rate and channels.
 
 #include "Command.h"
 #include "ToolSupport.h"
+#include "codec/LibraryDecoder.h"
 
 namespace tool {
 
@@ -18,7 +19,7 @@ int runSound(const QStringList& args)
     const auto output = arguments.option(QStringLiteral("-o"));
     if (!output)
         throw UsageError(QStringLiteral("missing -o OUT.wav"));
-    saveFile(pcmWaveFile(file.decodeSound(index)), *output);
+    saveFile(pcmWaveFile(file.decodeSound(index, codec::decodeSound)), *output);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "ToolSupport.h"
 
 #include "acs/ByteWriter.h"
+#include "characters/LoadFailureText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -54,9 +55,29 @@ uint32_t parseNumber(const QString& text, uint32_t max, const char* what)
     return static_cast<uint32_t>(value);
 }
 
+namespace {
+
+// The older format is named for people, as the program names it; other errors keep the
+// reader's technical message.
+acs::CharacterFile openWithin(const QString& path, const acs::ReadLimits& limits)
+{
+    try {
+        return acs::CharacterFile::open(QFile::encodeName(path).toStdString(), limits);
+    } catch (const acs::Error& error) {
+        if (error.code() != acs::ErrorCode::OlderFormat)
+            throw;
+        throw std::runtime_error(
+            QStringLiteral("%1: %2.")
+                .arg(path, characters::loadFailurePhrase(acs::ErrorCode::OlderFormat))
+                .toStdString());
+    }
+}
+
+} // namespace
+
 acs::CharacterFile openCharacter(const QString& path)
 {
-    return acs::CharacterFile::open(QFile::encodeName(path).toStdString());
+    return openWithin(path, {});
 }
 
 namespace {
@@ -85,7 +106,7 @@ acs::CharacterFile openCharacter(const Arguments& arguments)
             limits.*field = parseNumber(*value, std::numeric_limits<uint32_t>::max(), "limit");
     }
     const QString path = arguments.positional(0, "FILE");
-    return acs::CharacterFile::open(QFile::encodeName(path).toStdString(), limits);
+    return openWithin(path, limits);
 }
 
 const acs::Image* ImageCache::find(uint32_t index)

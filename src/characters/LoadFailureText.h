@@ -1,0 +1,15 @@
+#pragma once
+// Why a character file cannot be used, in Russian, for messages shown to users. The reader's
+// own English message (file, block, offset) goes to stderr and the trace instead.
+
+#include "acs/Error.h"
+
+#include <QString>
+
+namespace characters {
+
+// A short phrase that follows the file's name and a colon ("Miku.acs: <phrase>."), without
+// the closing full stop.
+QString loadFailurePhrase(acs::ErrorCode code);
+
+} // namespace characters
