@@ -20,8 +20,7 @@ const Monitor& primaryOf(const Desktop& desktop)
     static const Monitor fallback{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 768)};
     if (desktop.monitors.isEmpty())
         return fallback;
-    return desktop.monitors[std::clamp<qsizetype>(desktop.primary, 0,
-                                                  desktop.monitors.size() - 1)];
+    return desktop.monitors[std::clamp<qsizetype>(desktop.primary, 0, desktop.monitors.size() - 1)];
 }
 
 // `wanted` moved towards `low` just enough for [wanted, wanted + extent) to end by `end`, but
@@ -34,8 +33,8 @@ int fitted(int wanted, int extent, int low, int end)
 QPoint firstOn(const Monitor& monitor, QSize size)
 {
     const QRect& area = monitor.available;
-    const QPoint wanted = monitor.geometry.topLeft() +
-                          QPoint(monitor.geometry.width() - Inset, monitor.geometry.height() - Inset);
+    const QPoint wanted = monitor.geometry.topLeft() + QPoint(monitor.geometry.width() - Inset,
+                                                              monitor.geometry.height() - Inset);
     return {fitted(wanted.x(), size.width(), area.left(), area.left() + area.width()),
             fitted(wanted.y(), size.height(), area.top(), area.top() + area.height())};
 }

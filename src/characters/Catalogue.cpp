@@ -130,33 +130,22 @@ QStringList displayNames(const Catalogue& catalogue)
 namespace {
 
 // Orders the entries as the chooser lists them: by display name in the user's locale, ignoring
-// case, numbers by their value; the same names by file name, likewise.
+// case, numbers by their value; entries of the same name stay in the order of their files.
 void sortByDisplayName(Catalogue& catalogue)
 {
     // Collation keys made once per entry, not for every comparison of the sort.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    struct Keyed
-    {
-        QCollatorSortKey name;
-        QCollatorSortKey file;
-        CatalogueEntry entry;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<std::pair<QCollatorSortKey, CatalogueEntry>> keyed;
     keyed.reserve(size_t(catalogue.size()));
-    for (CatalogueEntry& entry : catalogue) {
-        keyed.push_back({collator.sortKey(entry.displayName),
-                         collator.sortKey(QFileInfo(entry.characterFile).fileName()),
-                         std::move(entry)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int order = a.name.compare(b.name);
-        return order != 0 ? order < 0 : a.file.compare(b.file) < 0;
-    });
+    for (CatalogueEntry& entry : catalogue)
+        keyed.emplace_back(collator.sortKey(entry.displayName), std::move(entry));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     catalogue.clear();
-    for (Keyed& item : keyed)
-        catalogue.append(std::move(item.entry));
+    for (auto& [key, entry] : keyed)
+        catalogue.append(std::move(entry));
 }
 
 } // namespace

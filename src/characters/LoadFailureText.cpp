@@ -10,7 +10,8 @@ QString loadFailurePhrase(acs::ErrorCode code)
     case acs::ErrorCode::BadSignature:
         return QStringLiteral("это не файл персонажа");
     case acs::ErrorCode::Truncated:
-        return QStringLiteral("файл обрывается раньше, чем должен (пустой или скачан не полностью)");
+        return QStringLiteral(
+            "файл обрывается раньше, чем должен (пустой или скачан не полностью)");
     case acs::ErrorCode::OutOfBounds:
     case acs::ErrorCode::BadValue:
     case acs::ErrorCode::TrailingBytes:

@@ -59,9 +59,9 @@ RefusalMessage refusalMessage(const QList<RefusedFile>& files)
     QStringList quotedFolders;
     for (const QString& folder : folders)
         quotedFolders << quoted(folder);
-    const QString where = folders.size() == 1
-                              ? QStringLiteral("из папки ") + quotedFolders.front()
-                              : QStringLiteral("из папок ") + quotedFolders.join(QStringLiteral(", "));
+    const QString where = folders.size() == 1 ? QStringLiteral("из папки ") + quotedFolders.front()
+                                              : QStringLiteral("из папок ") +
+                                                    quotedFolders.join(QStringLiteral(", "));
     RefusalMessage message;
     message.text = QStringLiteral("Не удалось использовать %1 %2 персонажей %3.")
                        .arg(QString::number(files.size()), filesWord(files.size()), where);

@@ -1,8 +1,9 @@
 // Where a character goes: a first position, a stored or dropped one, on one or two monitors,
 // for small characters and for the large ones real files hold.
 
-#include "acs/CharacterFile.h"
 #include "agent/Placement.h"
+
+#include "acs/CharacterFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -81,9 +82,8 @@ private slots:
             << FullHd << Owl << QPoint(1821, 500) << QPoint(1720, 500);
         QTest::newRow("99 pixels above the bottom edge")
             << FullHd << Owl << QPoint(500, 981) << QPoint(500, 880);
-        QTest::newRow("beyond a smaller screen")
-            << Desktop{{monitor({0, 0, 800, 600})}, 0} << Owl << QPoint(750, 600)
-            << QPoint(600, 400);
+        QTest::newRow("beyond a smaller screen") << Desktop{{monitor({0, 0, 800, 600})}, 0} << Owl
+                                                 << QPoint(750, 600) << QPoint(600, 400);
         QTest::newRow("far off, 16-bit wrapped")
             << FullHd << Owl << QPoint(-25536, 0) << QPoint(0, 0);
         // A large character whose visible corner is transparent cannot be taken hold of.

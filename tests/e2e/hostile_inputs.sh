@@ -307,14 +307,34 @@ row_many_empty_characters() {
     start_program
     expect_message "Не удалось использовать 40 файлов персонажей из папки «$app»."
     [ "$(grep -c '^[0-9]* refused ' "$trace")" -eq 40 ] || fail "not every file is in the trace"
-    local box position size
+    local box position size hidden_height=0
     box=$(message_box)
     [ -n "$box" ] || fail "no message box on screen"
-    position=$(xdo getwindowgeometry "$box" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p')
-    size=$(xdo getwindowgeometry "$box" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
-    [ $((${position#*,} + ${size#*x})) -le $height ] && [ $((${position%,*} + ${size%x*})) -le $width ] ||
-        fail "the box ($size at $position) does not fit the screen"
-    close_message "$box"
+    # Within the screen, also with its list of files shown (the button at its lower right).
+    for details in hidden shown; do
+        position=$(xdo getwindowgeometry "$box" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p')
+        size=$(xdo getwindowgeometry "$box" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+        [ $((${position#*,} + ${size#*x})) -le $height ] &&
+            [ $((${position%,*} + ${size%x*})) -le $width ] ||
+            fail "the box ($size at $position, details $details) does not fit the screen"
+        [ $details = shown ] && break
+        hidden_height=${size#*x}
+        xdo mousemove --sync 1 1
+        xdo mousemove --sync --window "$box" $((${size%x*} - 50)) $((${size#*x} - 22)) click 1
+        for _ in $(seq 50); do
+            [ "$(xdo getwindowgeometry "$box" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')" -gt "${size#*x}" ] && break
+            sleep 0.1
+        done
+    done
+    [ "${size#*x}" -gt "$hidden_height" ] || fail "the list of files did not show"
+    # Its button takes the key that closes it.
+    xdo key --window "$box" Escape
+    for _ in $(seq 50); do
+        xwininfo -display "$display" -id "$box" 2>/dev/null | grep -q IsViewable || break
+        sleep 0.1
+    done
+    xwininfo -display "$display" -id "$box" 2>/dev/null | grep -q IsViewable &&
+        fail "the message box did not close"
     owl_came "Здравствуй, Сова!"
     quit_program
     settings_kept

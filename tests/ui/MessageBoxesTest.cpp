@@ -26,8 +26,8 @@ private slots:
         QFETCH(int, lines);
         QStringList details;
         for (int i = 0; i < lines; ++i)
-            details << QStringLiteral("«character%1.acs»: файл обрывается раньше, чем должен.")
-                           .arg(i);
+            details
+                << QStringLiteral("«character%1.acs»: файл обрывается раньше, чем должен.").arg(i);
         ui::MessageBoxes boxes;
         bool closed = false;
         boxes.show(QStringLiteral("Не удалось использовать %1 файлов персонажей из папки «/c».")
