@@ -102,7 +102,8 @@ run() {
 
 # program_folder DIR CHARACTERS: a program folder with a copy of the program and its sound and
 # speech module, the bundled owl and its description, and CHARACTERS - 1 links to (one copy of)
-# Genie.
+# Genie, each with a description whose name the chooser lists after the owl's, so that the owl
+# is the one shown at every count.
 program_folder() {
     local dir=$1 i
     mkdir -p "$dir"
@@ -112,12 +113,14 @@ program_folder() {
     [ -f "$build/Help.htm" ] && cp "$build/Help.htm" "$dir/"
     for ((i = 1; i < $2; i++)); do
         ln "$work/Genie.acs" "$dir/zgenie-$i.acs" 2>/dev/null || cp "$work/Genie.acs" "$dir/zgenie-$i.acs"
+        ln "$work/Genie.txt" "$dir/zgenie-$i.txt" 2>/dev/null || cp "$work/Genie.txt" "$dir/zgenie-$i.txt"
     done
 }
 
 # ---- Material --------------------------------------------------------------------------------
 
 cp "$genie" "$work/Genie.acs"
+printf 'Яшма|Яшму\r\n' >"$work/Genie.txt"
 counts=(1 10 100 1000)
 for n in "${counts[@]}"; do
     program_folder "$work/program-$n" "$n"
@@ -226,6 +229,9 @@ for n in "${counts[@]}"; do
     if [ "$n" = 100 ]; then
         target="≤ 1.3×"
         met=$(at_most "$(ratio "$ms" "$floor_ms" 3)" 1.3)
+    elif [ "$n" = 1000 ]; then
+        target="≤ 1.2×"
+        met=$(at_most "$(ratio "$ms" "$floor_ms" 3)" 1.2)
     fi
     row "First frame from process start, $n character(s) (ms)" "$ms" "$floor_ms (floor, owl's size)" "$(ratio "$ms" "$floor_ms")" "$target" "$met"
 done

@@ -89,16 +89,17 @@ void Program::fillWindows()
 {
     const behaviour::Assistant& assistant = *m_assistant;
     ui::SettingsWindow& window = *m_window;
-    window.setCharacterNames(characters::displayNames(assistant.catalogue()));
     window.showStartAtLogin(assistant.startAtLogin());
     window.showGreeting(assistant.greeting());
-    window.selectCharacter(assistant.currentIndex());
     window.showIdlePeriod(assistant.idlePeriod());
-    // No names yet when no character has come so far.
+    // No names yet when no character has come so far. Shown before the chooser's items, which
+    // tell entries of the same name apart where the plain name would not.
     if (assistant.names() != core::AssistantNames{}) {
         window.showNames(assistant.currentIndex(), assistant.names());
         m_tray->setExitCaption(QStringLiteral("Прогнать ") + assistant.names().accusative);
     }
+    window.setCharacterNames(characters::displayNames(assistant.catalogue()));
+    window.selectCharacter(assistant.currentIndex());
 }
 
 void Program::connectWindows()
@@ -281,9 +282,9 @@ void Program::setInputEnabled(bool enabled)
     window().setInputEnabled(enabled);
 }
 
-QSize Program::screenSize() const
+agent::Desktop Program::desktop() const
 {
-    return m_window ? m_window->screenSize() : ui::SettingsWindow::openingScreenSize();
+    return agent::currentDesktop();
 }
 
 } // namespace app

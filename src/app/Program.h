@@ -96,7 +96,7 @@ private:
     void fadeOut(std::function<void()> done) override;
     void fadeIn(std::function<void()> done) override;
     void setInputEnabled(bool enabled) override;
-    QSize screenSize() const override;
+    agent::Desktop desktop() const override;
 
     ProgramOptions m_options;
     SingleInstance m_instance;

@@ -70,6 +70,10 @@ void Trace::observe(behaviour::Assistant& assistant)
 {
     connect(&assistant, &behaviour::Assistant::stateEntered, this,
             [this](const QString& name) { write(QStringLiteral("state ") + name); });
+    connect(&assistant, &behaviour::Assistant::fileRefused, this,
+            [this](const QString&, const QString& detail) {
+                write(QStringLiteral("refused ") + quoted(detail));
+            });
 }
 
 void Trace::message(const QString& text)

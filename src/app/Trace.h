@@ -28,6 +28,8 @@
 //   9400 call Unload "Owl"                       (the character's own name)
 //   9400 state switching                         (started, switching, departing, running,
 //                                                 closing, finished)
+//   100 refused "/opt/velmora/Cut.acs: ..."      (a character file left out at start-up, the
+//                                                 cause in English)
 //   9500 message "Не удалось ..."                (a message box opened for the user, its text)
 
 #include "agent/Agent.h"

@@ -60,6 +60,10 @@ int main(int argc, char* argv[])
     core::setErrorReporter([&messages](const QString& message, std::function<void()> afterClose) {
         messages.show(message, std::move(afterClose));
     });
+    core::setDetailedReporter([&messages](const QString& message, const QString& details,
+                                          std::function<void()> afterClose) {
+        messages.show(message, details, std::move(afterClose));
+    });
 
     agent::SystemClock clock;
     agent::Agent agent;
@@ -95,5 +99,6 @@ int main(int argc, char* argv[])
     }
     const int status = QApplication::exec();
     core::setErrorReporter({});
+    core::setDetailedReporter({});
     return status;
 }

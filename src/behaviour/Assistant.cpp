@@ -1,8 +1,11 @@
 #include "behaviour/Assistant.h"
 
+#include "agent/CharacterEngine.h"
 #include "behaviour/CommandMenu.h"
 #include "core/ErrorGuard.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <optional>
 #include <stdexcept>
@@ -61,11 +64,13 @@ void Assistant::start(const QStringList& characterFolders)
         m_told.insert(problem);
     if (!scan.problems.isEmpty())
         core::reportError(scan.problems.join(u'\n'));
+    tellRefusals(scan.refused);
     m_catalogue = scan.entries;
     QStringList characterNames;
     for (const characters::CatalogueEntry& entry : m_catalogue)
         characterNames << entry.characterName;
-    emit catalogueChanged(characters::displayNames(m_catalogue));
+    m_chooserItems = characters::displayNames(m_catalogue);
+    emit catalogueChanged(m_chooserItems);
     if (m_catalogue.isEmpty()) {
         m_transition = Transition::Finished;
         core::reportError(QStringLiteral("Файлы помощников не найдены в папке с программой!"),
@@ -91,6 +96,26 @@ void Assistant::start(const QStringList& characterFolders)
         return;
     }
     m_startupTick = m_clock.schedule(StartupMs, [this] { endStartup(); });
+}
+
+void Assistant::tellRefusals(const QList<characters::RefusedFile>& files)
+{
+    for (const characters::RefusedFile& file : files) {
+        qWarning("velmora: %s", qUtf8Printable(file.detail));
+        emit fileRefused(file.path, file.detail);
+    }
+    // The same files as at the previous start are not told of again: remembered beside the
+    // settings file.
+    const QString memory = QFileInfo(m_settings.store().filePath())
+                               .dir()
+                               .filePath(QStringLiteral("refused-characters"));
+    if (!characters::refusalsAreNew(memory, files))
+        return;
+    const characters::RefusalMessage message = characters::refusalMessage(files);
+    if (message.details.isEmpty())
+        core::reportError(message.text);
+    else
+        core::reportErrorWithDetails(message.text, message.details);
 }
 
 void Assistant::endStartup()
@@ -162,18 +187,23 @@ void Assistant::loadCurrentCharacter()
     }
 
     save();
-    const QPoint position = m_settings.restoredPosition(m_window.screenSize());
+    const QSize size = characterSize();
+    const auto stored = m_settings.storedPosition();
+    moveCharacter(stored ? agent::keptPosition(*stored, size, m_window.desktop())
+                         : agent::firstPosition(size, m_window.desktop()));
     agent::Character& character = m_character.character();
-    character.SetLeft(static_cast<int16_t>(position.x()));
-    character.SetTop(static_cast<int16_t>(position.y()));
     m_description = description ? characters::splitLines(*description) : QStringList();
     updateCaptions();
 
-    m_character.remember(character.Show(true));
-    if (!core::isBlank(m_animations.show))
+    // With its own appearance animation the character comes at once and plays it; otherwise
+    // the plain show brings it with the appearance of its file (animation and sound), which a
+    // show on an already visible character would skip.
+    if (!core::isBlank(m_animations.show)) {
+        m_character.remember(character.Show(true));
         m_character.play(m_animations.show);
-    else
-        character.Show(false);
+    } else {
+        m_character.remember(character.Show(false));
+    }
     greet(description.has_value());
 }
 
@@ -182,7 +212,17 @@ void Assistant::updateCaptions()
     if (m_character.loaded())
         m_animations =
             rebuildCommandMenu(m_character.character().Commands(), m_description, m_names);
+    if (m_current >= 0 && m_current < m_catalogue.size())
+        m_catalogue[m_current].displayName = m_names.nominative;
     emit namesChanged(m_current, m_names);
+    // A new name may make two entries alike, or no longer alike; the current one's item, just
+    // shown as its plain name, may need its file's name back.
+    if (QStringList items = characters::displayNames(m_catalogue);
+        items != m_chooserItems || items.value(m_current) != m_names.nominative) {
+        m_chooserItems = std::move(items);
+        emit catalogueChanged(m_chooserItems);
+        emit currentChanged(m_current);
+    }
 }
 
 void Assistant::greet(bool hasDescription)
@@ -286,11 +326,30 @@ void Assistant::savePosition()
 {
     if (!m_character.loaded())
         return;
+    // A character dropped with too little of it on screen is brought back before it is kept.
+    const agent::Character& character = m_character.character();
+    const QPoint dropped(character.Left(), character.Top());
+    const QPoint kept = agent::keptPosition(dropped, characterSize(), m_window.desktop());
+    if (kept != dropped)
+        moveCharacter(kept);
     try {
-        m_settings.savePosition(m_character.character().Left(), m_character.character().Top());
+        m_settings.savePosition(static_cast<int16_t>(kept.x()), static_cast<int16_t>(kept.y()));
     } catch (const std::exception& e) {
         tellSaveFailure(e);
     }
+}
+
+QSize Assistant::characterSize() const
+{
+    const acs::CharacterInfo& info = m_character.character().engine().file().info();
+    return {info.width, info.height};
+}
+
+void Assistant::moveCharacter(QPoint topLeft)
+{
+    agent::Character& character = m_character.character();
+    character.SetLeft(static_cast<int16_t>(topLeft.x()));
+    character.SetTop(static_cast<int16_t>(topLeft.y()));
 }
 
 void Assistant::playRestAnimation()

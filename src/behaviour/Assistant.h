@@ -95,6 +95,8 @@ public:
 
 signals:
     void catalogueChanged(const QStringList& displayNames);
+    // A character file left out at start-up, with the technical cause (in English).
+    void fileRefused(const QString& path, const QString& detail);
     // The chooser's selection (-1: no character is current).
     void currentChanged(int index);
     // The current character's names, for the chooser item, the buttons and the tray.
@@ -108,6 +110,7 @@ signals:
     void finished();                        // the program may end
 
 private:
+    void tellRefusals(const QList<characters::RefusedFile>& files);
     void endStartup();
     void onCharacterHidden(agent::HideCause cause);
     void playRestAnimation();
@@ -119,6 +122,8 @@ private:
     std::optional<QString> readDescription(const QString& path);
     void updateCaptions();
     void greet(bool hasDescription);
+    QSize characterSize() const; // of the loaded character
+    void moveCharacter(QPoint topLeft);
     void save();
     void tellSaveFailure(const std::exception& e);
 
@@ -136,6 +141,7 @@ private:
     std::function<int()> m_coin;
 
     characters::Catalogue m_catalogue;
+    QStringList m_chooserItems; // as last told with catalogueChanged
     int m_current = -1;
     core::AssistantNames m_names;
     characters::AnimationNames m_animations;

@@ -1,9 +1,12 @@
 #include "characters/Catalogue.h"
 
+#include "acs/CharacterFile.h"
+#include "acs/Error.h"
 #include "acs/NameReader.h"
 #include "agent/Agent.h"
 #include "agent/Engine.h"
 #include "characters/DescriptionFile.h"
+#include "characters/LoadFailureText.h"
 #include "core/Names.h"
 #include "settings/SettingsSchema.h"
 
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace characters {
@@ -55,6 +59,36 @@ public:
         }
     }
 
+    // The character files among them, as listCharacterFiles gives them.
+    QStringList characterFiles() const
+    {
+        // As a sorted list would order them: by the locale's collation ignoring case, with one
+        // collation key per name. Names that differ only in case keep a fixed order between
+        // them. Hidden (dot) files are left out.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        struct Name
+        {
+            QCollatorSortKey key;
+            QString name;
+        };
+        std::vector<Name> found;
+        for (const QString& name : m_exact) {
+            if (!name.startsWith(u'.') && name.endsWith(CharacterSuffix, Qt::CaseInsensitive) &&
+                name.size() > CharacterSuffix.size())
+                found.push_back({collator.sortKey(name.toCaseFolded()), name});
+        }
+        std::sort(found.begin(), found.end(), [](const Name& a, const Name& b) {
+            const int order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.name < b.name;
+        });
+        QStringList names;
+        names.reserve(qsizetype(found.size()));
+        for (Name& entry : found)
+            names.append(std::move(entry.name));
+        return names;
+    }
+
     // The file named `name` in any letter case, the exact spelling first; empty when none.
     QString find(const QString& name) const
     {
@@ -79,11 +113,42 @@ QString CatalogueEntry::descriptionFile() const
 
 QStringList displayNames(const Catalogue& catalogue)
 {
-    QStringList names;
+    QHash<QString, int> uses;
     for (const CatalogueEntry& entry : catalogue)
-        names << entry.displayName;
+        ++uses[entry.displayName];
+    QStringList names;
+    names.reserve(catalogue.size());
+    for (const CatalogueEntry& entry : catalogue) {
+        if (uses.value(entry.displayName) > 1)
+            names << entry.displayName + QStringLiteral(" (") + entry.fileBase + u')';
+        else
+            names << entry.displayName;
+    }
     return names;
 }
+
+namespace {
+
+// Orders the entries as the chooser lists them: by display name in the user's locale, ignoring
+// case, numbers by their value; entries of the same name stay in the order of their files.
+void sortByDisplayName(Catalogue& catalogue)
+{
+    // Collation keys made once per entry, not for every comparison of the sort.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::vector<std::pair<QCollatorSortKey, CatalogueEntry>> keyed;
+    keyed.reserve(size_t(catalogue.size()));
+    for (CatalogueEntry& entry : catalogue)
+        keyed.emplace_back(collator.sortKey(entry.displayName), std::move(entry));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    catalogue.clear();
+    for (auto& [key, entry] : keyed)
+        catalogue.append(std::move(entry));
+}
+
+} // namespace
 
 QString readCharacterName(agent::Agent& agent, const QString& path)
 {
@@ -96,33 +161,7 @@ QString readCharacterName(agent::Agent& agent, const QString& path)
 
 QStringList listCharacterFiles(const QString& folder)
 {
-    // Without QDir::Hidden, dot files are left out; QDir::Files takes regular files and
-    // symbolic links to them, never folders.
-    struct Name
-    {
-        QString folded; // folded once, not in every comparison
-        QString name;
-    };
-    std::vector<Name> found;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (name.endsWith(CharacterSuffix, Qt::CaseInsensitive) &&
-            name.size() > CharacterSuffix.size())
-            found.push_back({name.toCaseFolded(), name});
-    }
-    // As a sorted list would order them: by the locale's collation ignoring case. Names that
-    // differ only in case keep a fixed order between them.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(found.begin(), found.end(), [&collator](const Name& a, const Name& b) {
-        const int order = collator.compare(a.folded, b.folded);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-    QStringList names;
-    names.reserve(qsizetype(found.size()));
-    for (Name& entry : found)
-        names.append(std::move(entry.name));
-    return names;
+    return FolderFiles(folder).characterFiles();
 }
 
 QStringList characterFilesWithForeignNames(const QString& folder)
@@ -172,35 +211,57 @@ namespace {
 // costs a fraction of loading it (no engine, no window, almost no allocations), which counts
 // with hundreds of files; a file that the quick read does not take is loaded after all, for the
 // engine's own verdict and message.
+// Thrown for a file the program cannot use.
+struct Refusal
+{
+    RefusedFile file;
+};
+
 QString readNameQuickly(agent::Agent& agent, const QString& path)
 {
     agent.SetConnected(true);
+    const std::filesystem::path location = QFileInfo(path).filesystemFilePath();
     const std::optional<std::u16string> name =
-        acs::readNameOnly(QFileInfo(path).filesystemFilePath(), agent.engine().languageId());
-    if (!name)
+        acs::readNameOnly(location, agent.engine().languageId());
+    if (name)
+        return QString::fromStdU16String(*name);
+    // Opened in full for the format's verdict: what is wrong, as a code and in English.
+    try {
+        static_cast<void>(acs::CharacterFile::open(location));
+    } catch (const acs::Error& e) {
+        throw Refusal{{path, loadFailurePhrase(e.code()), QString::fromUtf8(e.what())}};
+    } catch (const std::exception& e) {
+        throw Refusal{
+            {path, loadFailurePhrase(acs::ErrorCode::CannotRead), QString::fromUtf8(e.what())}};
+    }
+    try {
         return readCharacterName(agent, path);
-    return QString::fromStdU16String(*name);
+    } catch (const std::exception& e) {
+        throw Refusal{
+            {path, loadFailurePhrase(acs::ErrorCode::CannotRead), QString::fromUtf8(e.what())}};
+    }
 }
 
 // The entries of one folder, in the order of its sorted files.
 Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
-                     const settings::SettingsStore& store, QStringList& problems)
+                     const settings::SettingsStore& store, CatalogueScan& scan)
 {
     Catalogue entries;
     const QDir folder(folderPath);
     const FolderFiles files(folderPath);
+    QStringList& problems = scan.problems;
     for (const QString& file : characterFilesWithForeignNames(folderPath))
         problems.append(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: в имени "
                                        "файла есть байты не в кодировке UTF-8, переименуйте его.")
                             .arg(folder.filePath(file)));
-    for (const QString& file : listCharacterFiles(folderPath)) {
+    for (const QString& file : files.characterFiles()) {
         CatalogueEntry entry;
         entry.fileBase = file.chopped(CharacterSuffix.size());
         entry.characterFile = folder.filePath(file);
         try {
             entry.characterName = readNameQuickly(agent, entry.characterFile);
-        } catch (const std::exception& e) {
-            problems.append(QString::fromUtf8(e.what()));
+        } catch (const Refusal& refusal) {
+            scan.refused.append(refusal.file);
             continue;
         }
         entry.displayName = entry.characterName;
@@ -237,11 +298,12 @@ CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent
         QSet<QString> earlier;
         for (const CatalogueEntry& entry : scan.entries)
             earlier.insert(entry.characterName);
-        for (CatalogueEntry& entry : scanFolder(folder, agent, store, scan.problems)) {
+        for (CatalogueEntry& entry : scanFolder(folder, agent, store, scan)) {
             if (!earlier.contains(entry.characterName))
                 scan.entries.append(std::move(entry));
         }
     }
+    sortByDisplayName(scan.entries);
     return scan;
 }
 

@@ -4,6 +4,8 @@
 // keys its settings) and where its character and description files are. Built once at
 // start-up.
 
+#include "characters/RefusedFiles.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,13 +32,17 @@ struct CatalogueEntry
 
 using Catalogue = QList<CatalogueEntry>;
 
-// The chooser's items, in the catalogue's order.
+// The chooser's items, in the catalogue's order: each display name, followed by the file's
+// base name in brackets where several entries show the same name ("Марина (Marina2)").
 QStringList displayNames(const Catalogue& catalogue);
 
-// What a scan found: the usable characters, and one message for each file left out.
+// What a scan found: the usable characters, the character files it could not use, and one
+// message for each other problem (a file name the program cannot open, a description file it
+// cannot read).
 struct CatalogueScan
 {
     Catalogue entries;
+    QList<RefusedFile> refused;
     QStringList problems;
 };
 
@@ -61,8 +67,8 @@ QString findDescriptionFile(const QString& folder, const QString& fileBase);
 // read-only: $XDG_DATA_HOME/velmora/characters (by default ~/.local/share/velmora/characters).
 QString userCharacterFolder();
 
-// Builds the catalogue from `folders` in their order (a missing folder adds nothing). A
-// character file that cannot be loaded is left out and named in `problems`; the others stay.
+// Builds the catalogue from `folders` (a missing folder adds nothing), sorted by display name. A
+// character file that cannot be loaded is left out and named in `refused`; the others stay.
 // A character whose name an earlier folder already holds is left out: the program folder's
 // own characters win over the user's.
 CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,

@@ -17,6 +17,14 @@ using ErrorReporter = std::function<void(const QString& message, std::function<v
 void setErrorReporter(ErrorReporter reporter);
 void reportError(const QString& message, std::function<void()> afterClose = {});
 
+// A message with a list too long for it (files and their reasons, say): shown in the box's
+// details area. Without such a reporter the details follow the message.
+using DetailedReporter = std::function<void(const QString& message, const QString& details,
+                                            std::function<void()> afterClose)>;
+void setDetailedReporter(DetailedReporter reporter);
+void reportErrorWithDetails(const QString& message, const QString& details,
+                            std::function<void()> afterClose = {});
+
 template <typename Handler> void guarded(Handler&& handler)
 {
     try {

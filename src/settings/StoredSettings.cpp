@@ -8,11 +8,6 @@ namespace settings {
 
 namespace {
 
-// A character placed this far from the screen's right and bottom edges; a stored position
-// closer than RestoreLimit to them is pulled back there.
-constexpr int DefaultInset = 200;
-constexpr int RestoreLimit = 100;
-
 QString messageOf(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
@@ -138,26 +133,16 @@ void StoredSettings::savePosition(int16_t left, int16_t top)
     });
 }
 
-QPoint StoredSettings::restoredPosition(QSize screen) const
+std::optional<QPoint> StoredSettings::storedPosition() const
 {
-    const auto defaultLeft = static_cast<int16_t>(screen.width() - DefaultInset);
-    const auto defaultTop = static_cast<int16_t>(screen.height() - DefaultInset);
     const auto x = m_store.keyExists(schema::ProgramKey)
                        ? schema::read(m_store, schema::ProgramKey, schema::PositionX)
                        : std::nullopt;
     const auto y = x ? schema::read(m_store, schema::ProgramKey, schema::PositionY) : std::nullopt;
     if (!x || !y)
-        return {defaultLeft, defaultTop};
-    // Wider stored values are cut to 16 bits. A position within 100 pixels of the right or
-    // bottom edge or beyond goes back to the default; one left of or above the screen (a
-    // monitor removed since) is pulled onto its edge.
-    int left = static_cast<int16_t>(*x);
-    int top = static_cast<int16_t>(*y);
-    if (left >= screen.width() - RestoreLimit)
-        left = defaultLeft;
-    if (top >= screen.height() - RestoreLimit)
-        top = defaultTop;
-    return {std::max(left, 0), std::max(top, 0)};
+        return std::nullopt;
+    // Wider stored values are cut to 16 bits.
+    return QPoint(static_cast<int16_t>(*x), static_cast<int16_t>(*y));
 }
 
 } // namespace settings

@@ -11,7 +11,6 @@
 #include "settings/SettingsStore.h"
 
 #include <QPoint>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -91,10 +90,8 @@ public:
 
     // Signed 16-bit coordinates, stored widened with their sign.
     void savePosition(int16_t left, int16_t top);
-    // Where the character goes on a screen of `screen` size: the stored position, pulled back
-    // when it lies within 100 pixels of the right or bottom edge or beyond, or left of or
-    // above the screen; 200 pixels from both edges when nothing is stored.
-    QPoint restoredPosition(QSize screen) const;
+    // The character's stored left and top, cut to 16 bits; none when either is missing.
+    std::optional<QPoint> storedPosition() const;
 
 private:
     // Writes `values` after those a failed write left; on failure keeps them all for the next.

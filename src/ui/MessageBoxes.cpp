@@ -16,11 +16,19 @@ MessageBoxes::~MessageBoxes()
 
 void MessageBoxes::show(const QString& message, std::function<void()> afterClose)
 {
-    const auto same = [&](const Message& m) { return m.text == message && !m.afterClose; };
+    show(message, QString(), std::move(afterClose));
+}
+
+void MessageBoxes::show(const QString& message, const QString& details,
+                        std::function<void()> afterClose)
+{
+    const auto same = [&](const Message& m) {
+        return m.text == message && m.details == details && !m.afterClose;
+    };
     if (!afterClose &&
         ((m_box && same(m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), same)))
         return; // an error that repeats is said once
-    m_waiting.append({message, std::move(afterClose)});
+    m_waiting.append({message, details, std::move(afterClose)});
     if (!m_box)
         showNext();
 }
@@ -33,6 +41,8 @@ void MessageBoxes::showNext()
     m_box = new QMessageBox(QMessageBox::Critical, core::ApplicationTitle, m_current.text,
                             QMessageBox::Ok);
     m_box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!m_current.details.isEmpty())
+        m_box->setDetailedText(m_current.details);
     connect(m_box, &QMessageBox::finished, this, &MessageBoxes::onClosed);
     m_box->open();
     emit opened(m_current.text);

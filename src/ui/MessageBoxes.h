@@ -20,6 +20,9 @@ public:
     ~MessageBoxes() override;
 
     void show(const QString& message, std::function<void()> afterClose = {});
+    // With `details` behind the box's details button, scrolled there rather than making the
+    // box taller than the screen.
+    void show(const QString& message, const QString& details, std::function<void()> afterClose);
     // The session ends: every box goes, and what was to follow each of them runs.
     void closeAll();
     bool showing() const { return m_box != nullptr; }
@@ -31,6 +34,7 @@ private:
     struct Message
     {
         QString text;
+        QString details;
         std::function<void()> afterClose;
     };
     void showNext();

@@ -166,11 +166,6 @@ QScreen* openingScreen()
     return QGuiApplication::primaryScreen();
 }
 
-QSize sizeOf(const QScreen* screen)
-{
-    return screen ? screen->geometry().size() : QSize(1024, 768);
-}
-
 } // namespace
 
 SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
@@ -363,14 +358,9 @@ void SettingsWindow::onIdlePeriodText(const QString& text)
     emit idlePeriodEdited(*period);
 }
 
-QSize SettingsWindow::screenSize() const
+agent::Desktop SettingsWindow::desktop() const
 {
-    return sizeOf(screen());
-}
-
-QSize SettingsWindow::openingScreenSize()
-{
-    return sizeOf(openingScreen());
+    return agent::currentDesktop();
 }
 
 void SettingsWindow::fadeOut(std::function<void()> done)

@@ -53,9 +53,7 @@ public:
     void fadeOut(std::function<void()> done) override;
     void fadeIn(std::function<void()> done) override;
     void setInputEnabled(bool enabled) override;
-    QSize screenSize() const override;
-    // What screenSize() says of a window just made, before it exists.
-    static QSize openingScreenSize();
+    agent::Desktop desktop() const override;
     int opacity() const { return m_fade.opacity(); }
 
     QComboBox* characterChooser = nullptr;

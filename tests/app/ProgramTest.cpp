@@ -105,7 +105,7 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.window().isVisible());
     QVERIFY(!f.assistant().startupEnded());
     // Default position: 200 pixels from the screen's right and bottom edges.
-    const QSize screen = f.window().screenSize();
+    const QSize screen = f.window().desktop().monitors.first().geometry.size();
     QCOMPARE(int(f.assistant().character()->Left()), screen.width() - 200);
     QCOMPARE(int(f.assistant().character()->Top()), screen.height() - 200);
 

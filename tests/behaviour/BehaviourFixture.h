@@ -38,7 +38,10 @@ public:
     {
         calls << (enabled ? QStringLiteral("Enable") : QStringLiteral("Disable"));
     }
-    QSize screenSize() const override { return {1920, 1080}; }
+    agent::Desktop desktop() const override { return screens; }
+
+    // One full-HD screen unless a test sets others.
+    agent::Desktop screens{{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}}, 0};
 
     // While set, fades wait until release() instead of ending at once.
     bool holdFades = false;
@@ -82,8 +85,19 @@ public:
         QObject::connect(&assistant, &behaviour::Assistant::namesChanged,
                          [this] { recordRequests(); });
         QObject::connect(&assistant, &behaviour::Assistant::finished, [this] { ++finished; });
+        core::setDetailedReporter(
+            [this](const QString& message, const QString& text, std::function<void()> afterClose) {
+                messages << message;
+                details << text;
+                if (afterClose)
+                    afterClose();
+            });
     }
-    ~BehaviourFixture() { core::setErrorReporter({}); }
+    ~BehaviourFixture()
+    {
+        core::setErrorReporter({});
+        core::setDetailedReporter({});
+    }
 
     // Adds a character file (and, when given, its description file) to the program folder.
     void addCharacter(const QString& fileBase, const TestCharacterRecipe& recipe,
@@ -131,6 +145,7 @@ public:
     behaviour::Assistant assistant;
     QStringList requests;
     QStringList messages;
+    QStringList details; // of the messages that had any, in order
     int finished = 0;
     // A QPointer, not a plain pointer: a character loaded again may take the address of the one
     // just freed, and must still be recorded.

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -16,6 +17,8 @@
 using behaviour::Assistant;
 using testsupport::BehaviourFixture;
 using testsupport::TestCharacterRecipe;
+
+Q_DECLARE_METATYPE(agent::Desktop)
 
 namespace {
 
@@ -42,6 +45,15 @@ QByteArray utf8(const char* text)
 {
     return QByteArray(text);
 }
+
+agent::Monitor monitor(QRect geometry, QMargins panels = {})
+{
+    return {geometry, geometry.marginsRemoved(panels)};
+}
+
+// 1024×768 with a panel at the bottom; two full-HD monitors, the right one primary.
+const agent::Desktop SmallScreen{{monitor({0, 0, 1024, 768}, {0, 0, 0, 30})}, 0};
+const agent::Desktop TwoMonitors{{monitor({0, 0, 1920, 1080}), monitor({1920, 0, 1920, 1080})}, 1};
 
 const QByteArray OwlDescription = "Сова|Сову\nShow|Hide|RestPose\nWave\n";
 const QByteArray CatDescription = "Кошка|Кошку\nGreet|Hide|RestPose\nWave\n";
@@ -70,9 +82,16 @@ class BehaviourTest : public QObject
 private slots:
     void appearance_data();
     void appearance();
+    void appearanceWithoutOwnAnimationPlaysTheFiles_data();
+    void appearanceWithoutOwnAnimationPlaysTheFiles();
+    void placement_data();
+    void placement();
+    void droppedPositionIsKeptReachable_data();
+    void droppedPositionIsKeptReachable();
     void descriptionNamesReplaceStoredOnes();
     void startupEndsOnTheFirstTick();
-    void usersCharactersComeAfterTheProgramFolders();
+    void usersCharactersJoinTheProgramFolders();
+    void chooserTellsRenamedTwinsApart();
     void editsAreNotSavedBeforeStartupEnds();
     void departurePlaysHideAnimationAndUnloads();
     void departureIsBoundedWhenTheCharacterNeverHides();
@@ -96,6 +115,8 @@ private slots:
 
     void unusableFilesDoNotKeepTheCharacterAway_data();
     void unusableFilesDoNotKeepTheCharacterAway();
+    void refusedFilesInOneMessage_data();
+    void refusedFilesInOneMessage();
     void emptyFolderSaysSoAndEnds();
     void soundSwitchesPersist();
 
@@ -122,7 +143,7 @@ void BehaviourTest::appearance_data()
         << false << QByteArray() << QStringLiteral("Привет") << QStringLiteral("Owl")
         << QStringLiteral("Owl")
         << QStringList{
-               QStringLiteral("Show:fast"), QStringLiteral("Show:"),
+               QStringLiteral("Show:"),
                QStringLiteral(
                    "Speak:Рекомендую создать для меня файл \"owl.txt\" с описанием команд!")};
     QTest::newRow("names but no commands")
@@ -168,6 +189,105 @@ void BehaviourTest::appearance()
     QVERIFY(f.messages.isEmpty());
 }
 
+void BehaviourTest::appearanceWithoutOwnAnimationPlaysTheFiles_data()
+{
+    QTest::addColumn<bool>("hasDescription");
+    QTest::addColumn<QByteArray>("description");
+    QTest::newRow("no description file") << false << QByteArray();
+    QTest::newRow("no animations named") << true << utf8("Сова|Сову\n\nWave|Помахать\n");
+}
+
+void BehaviourTest::appearanceWithoutOwnAnimationPlaysTheFiles()
+{
+    QFETCH(bool, hasDescription);
+    QFETCH(QByteArray, description);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("owl"), owl(), description, hasDescription);
+    f.start();
+    agent::CharacterEngine& engine = f.assistant.character()->engine();
+    const std::vector<size_t> showing = engine.stateAnimations(u"SHOWING");
+    QCOMPARE(showing.size(), size_t(1));
+    QSignalSpy frames(&engine, &agent::CharacterEngine::frameShown);
+    f.clock->advance(100);
+    // The appearance's second frame comes after the first one's 100 ms.
+    QVERIFY(std::any_of(frames.cbegin(), frames.cend(), [&](const QList<QVariant>& shown) {
+        return shown[0].value<size_t>() == showing.front() && shown[1].value<size_t>() == 1;
+    }));
+}
+
+void BehaviourTest::placement_data()
+{
+    QTest::addColumn<agent::Desktop>("desktop");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<std::optional<QPoint>>("stored");
+    QTest::addColumn<QPoint>("expected");
+    const std::optional<QPoint> none;
+    QTest::newRow("first: small") << SmallScreen << QSize(16, 16) << none << QPoint(824, 568);
+    QTest::newRow("first: 1000x600") << SmallScreen << QSize(1000, 600) << none << QPoint(24, 138);
+    QTest::newRow("first: on the primary monitor")
+        << TwoMonitors << QSize(16, 16) << none << QPoint(3640, 880);
+    QTest::newRow("stored: only a corner on screen")
+        << SmallScreen << QSize(1000, 600) << std::optional(QPoint(824, 568)) << QPoint(24, 138);
+    QTest::newRow("stored: on the other monitor")
+        << TwoMonitors << QSize(16, 16) << std::optional(QPoint(800, 500)) << QPoint(800, 500);
+    QTest::newRow("stored: off every monitor")
+        << TwoMonitors << QSize(16, 16) << std::optional(QPoint(-3000, 500)) << QPoint(1920, 500);
+}
+
+void BehaviourTest::placement()
+{
+    QFETCH(agent::Desktop, desktop);
+    QFETCH(QSize, size);
+    QFETCH(std::optional<QPoint>, stored);
+    QFETCH(QPoint, expected);
+    BehaviourFixture f;
+    f.window.screens = desktop;
+    TestCharacterRecipe recipe = owl();
+    recipe.width = uint16_t(size.width());
+    recipe.height = uint16_t(size.height());
+    f.addCharacter(QStringLiteral("owl"), recipe, OwlDescription);
+    if (stored) {
+        f.store.writeInteger(ProgramKey, QStringLiteral("X"), stored->x());
+        f.store.writeInteger(ProgramKey, QStringLiteral("Y"), stored->y());
+    }
+    f.start();
+    const agent::CharacterPtr character = f.assistant.character();
+    QCOMPARE(QPoint(character->Left(), character->Top()), expected);
+}
+
+void BehaviourTest::droppedPositionIsKeptReachable_data()
+{
+    QTest::addColumn<agent::Desktop>("desktop");
+    QTest::addColumn<QPoint>("dropped");
+    QTest::addColumn<QPoint>("kept");
+    QTest::newRow("on screen") << SmallScreen << QPoint(100, 50) << QPoint(100, 50);
+    QTest::newRow("mostly off the right edge")
+        << SmallScreen << QPoint(900, 100) << QPoint(24, 100);
+    QTest::newRow("above the screen") << SmallScreen << QPoint(100, -300) << QPoint(100, 0);
+    QTest::newRow("on the second monitor") << TwoMonitors << QPoint(2800, 500) << QPoint(2800, 500);
+}
+
+void BehaviourTest::droppedPositionIsKeptReachable()
+{
+    QFETCH(agent::Desktop, desktop);
+    QFETCH(QPoint, dropped);
+    QFETCH(QPoint, kept);
+    BehaviourFixture f;
+    f.window.screens = desktop;
+    TestCharacterRecipe recipe = owl();
+    recipe.width = 1000;
+    recipe.height = 600;
+    f.addCharacter(QStringLiteral("owl"), recipe, OwlDescription);
+    f.start();
+    const agent::CharacterPtr character = f.assistant.character();
+    character->SetLeft(int16_t(dropped.x()));
+    character->SetTop(int16_t(dropped.y()));
+    f.assistant.savePosition();
+    QCOMPARE(QPoint(character->Left(), character->Top()), kept);
+    QCOMPARE(f.store.readInteger(ProgramKey, QStringLiteral("X")), std::optional<qint32>(kept.x()));
+    QCOMPARE(f.store.readInteger(ProgramKey, QStringLiteral("Y")), std::optional<qint32>(kept.y()));
+}
+
 void BehaviourTest::descriptionNamesReplaceStoredOnes()
 {
     BehaviourFixture f;
@@ -194,11 +314,12 @@ void BehaviourTest::startupEndsOnTheFirstTick()
     QCOMPARE(ended.size(), 1); // once only
 }
 
-void BehaviourTest::usersCharactersComeAfterTheProgramFolders()
+void BehaviourTest::usersCharactersJoinTheProgramFolders()
 {
     BehaviourFixture f;
     QSignalSpy listed(&f.assistant, &Assistant::catalogueChanged);
-    // The user's own owl loses to the program folder's; the user's cat is listed after it.
+    // The user's own owl loses to the program folder's; the user's cat joins the list, which
+    // goes by the names shown, and comes first.
     const QDir user(f.env.userCharacterFolder());
     QVERIFY(QDir().mkpath(user.path()));
     testsupport::writeTestCharacter(user.filePath(QStringLiteral("a-owl.acs")), owl());
@@ -206,14 +327,30 @@ void BehaviourTest::usersCharactersComeAfterTheProgramFolders()
     testsupport::writeTestCharacter(user.filePath(QStringLiteral("cat.acs")), cat());
     testsupport::writeBytes(user.filePath(QStringLiteral("cat.txt")), CatDescription);
     startWithOwl(f);
-    QCOMPARE(listed.last().at(0).toStringList(), (QStringList{"Сова", "Кошка"}));
-    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(listed.last().at(0).toStringList(), (QStringList{"Кошка", "Сова"}));
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Кошка")); // its description beside it
     f.clock->advance(Assistant::StartupMs);
 
     f.assistant.switchTo(1);
     f.clock->advance(20'000);
-    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
-    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Кошка")); // its description beside it
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Сова"));
+}
+
+void BehaviourTest::chooserTellsRenamedTwinsApart()
+{
+    BehaviourFixture f;
+    QSignalSpy listed(&f.assistant, &Assistant::catalogueChanged);
+    QSignalSpy selected(&f.assistant, &Assistant::currentChanged);
+    startWithCatAndOwl(f);
+    QCOMPARE(listed.last().at(0).toStringList(), (QStringList{"Кошка", "Сова"}));
+    // The cat takes the owl's name: both show their file's name, and the cat stays chosen.
+    f.assistant.rename({QStringLiteral("Сова"), QStringLiteral("Сову")});
+    QCOMPARE(listed.last().at(0).toStringList(), (QStringList{"Сова (cat)", "Сова (owl)"}));
+    QCOMPARE(selected.last().at(0).toInt(), 0);
+    f.assistant.rename({QStringLiteral("Мурка"), QStringLiteral("Мурку")});
+    QCOMPARE(listed.last().at(0).toStringList(), (QStringList{"Мурка", "Сова"}));
 }
 
 void BehaviourTest::editsAreNotSavedBeforeStartupEnds()
@@ -646,6 +783,54 @@ void BehaviourTest::hiddenByTheUserCloses()
 
 // Settings that cannot be written or read, and description files that cannot be used, are
 // said once; the character comes all the same.
+void BehaviourTest::refusedFilesInOneMessage_data()
+{
+    QTest::addColumn<QStringList>("files"); // empty character files beside the owl
+    QTest::addColumn<QString>("message");   // %1: the program folder
+    QTest::addColumn<int>("detailLines");
+    QTest::newRow("one: named in the sentence")
+        << QStringList{"Empty.acs"}
+        << QStringLiteral("Не удалось загрузить персонажа из файла «%1/Empty.acs»: ") << 0;
+    QTest::newRow("three: counted, listed in the details")
+        << QStringList{"a.acs", "b.acs", "c.acs"}
+        << QStringLiteral("Не удалось использовать 3 файла персонажей из папки «%1».") << 3;
+    QTest::newRow("forty") <<
+        [] {
+            QStringList files;
+            for (int i = 0; i < 40; ++i)
+                files << QStringLiteral("empty%1.acs").arg(i);
+            return files;
+        }() << QStringLiteral("Не удалось использовать 40 файлов персонажей из папки «%1».")
+                           << 40;
+}
+
+void BehaviourTest::refusedFilesInOneMessage()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    QFETCH(int, detailLines);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    for (const QString& file : files)
+        QVERIFY(testsupport::writeBytes(QDir(f.env.programFolder()).filePath(file), ""));
+    QSignalSpy refused(&f.assistant, &Assistant::fileRefused);
+    f.start();
+    QVERIFY(f.assistant.character()); // the owl comes all the same
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].startsWith(message.arg(f.env.programFolder())),
+             qPrintable(f.messages[0]));
+    // In Russian: the library's English cause goes to the trace, not to the user.
+    const QString shown = f.messages[0] + f.details.join(u'\n');
+    QVERIFY2(!shown.contains(QRegularExpression(QStringLiteral("[a-z]{3,} [a-z]{3,}"))),
+             qPrintable(shown));
+    if (detailLines == 0)
+        QVERIFY(f.details.isEmpty()); // the sentence says it all
+    else
+        QCOMPARE(f.details.value(0).split(u'\n').size(), detailLines);
+    QCOMPARE(refused.size(), files.size());
+    QVERIFY(!refused[0][1].toString().isEmpty());
+}
+
 void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway_data()
 {
     QTest::addColumn<QString>("fault");

@@ -2,8 +2,11 @@
 // comes from (stored settings, the description file, or the character's own name).
 #include "characters/Catalogue.h"
 
+#include "acs/CharacterFile.h"
+#include "acs/Error.h"
 #include "agent/Agent.h"
 #include "agent/EngineOptions.h"
+#include "characters/LoadFailureText.h"
 #include "settings/SettingsStore.h"
 #include "support/QuietEngine.h"
 #include "support/TestCharacters.h"
@@ -11,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +79,9 @@ class CatalogueTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The chooser's order depends on the user's locale; these tests read as a Russian user's.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
     void listing()
     {
         Fixture f;
@@ -170,7 +177,7 @@ private slots:
         QTest::addColumn<QStringList>("files"); // the catalogue's files, folder/base
         QTest::newRow("no user folder") << "owl=Owl"
                                         << "-" << QStringList{"program/owl"};
-        QTest::newRow("user characters come after, sorted")
+        QTest::newRow("user characters join, by shown name")
             << "owl=Owl"
             << "zeta=Zeta,cat=Cat" << QStringList{"program/owl", "user/cat", "user/zeta"};
         QTest::newRow("a clash keeps the program folder's")
@@ -224,13 +231,50 @@ private slots:
         QCOMPARE(seen, files);
     }
 
+    // Each item is "file=Name" or "file=Name=shown name" (from a description file).
+    void chooserOrder_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("by shown name, not by file name")
+            << QStringList{"a=Zeta", "b=Alpha", "c=Mike"} << QStringList{"Alpha", "Mike", "Zeta"};
+        QTest::newRow("ignoring case") << QStringList{"a=charlie", "b=Bravo", "c=alpha"}
+                                       << QStringList{"alpha", "Bravo", "charlie"};
+        QTest::newRow("Cyrillic in the alphabet's order")
+            << QStringList{"a=A=Жук", "b=B=Ёж", "c=C=Еда", "d=D=Арбуз"}
+            << QStringList{"Арбуз", "Еда", "Ёж", "Жук"};
+        QTest::newRow("Cyrillic before Latin")
+            << QStringList{"a=Owl", "b=B=Сова", "c=Cat"} << QStringList{"Сова", "Cat", "Owl"};
+        QTest::newRow("numbers by value")
+            << QStringList{"a=A=Марина 10", "b=B=Марина 2"} << QStringList{"Марина 2", "Марина 10"};
+        QTest::newRow("the same name: the file's name in brackets")
+            << QStringList{"Marina2=M2=Марина", "Owl=Owl", "Marina=M1=Марина", "Marina3=M3=Марина"}
+            << QStringList{"Марина (Marina)", "Марина (Marina2)", "Марина (Marina3)", "Owl"};
+        QTest::newRow("one character in two files")
+            << QStringList{"b=Twin", "a=Twin"} << QStringList{"Twin (a)", "Twin (b)"};
+    }
+
+    void chooserOrder()
+    {
+        QFETCH(QStringList, files);
+        Fixture f;
+        for (const QString& file : files) {
+            const QStringList parts = file.split(u'=');
+            QVERIFY(f.addCharacter(parts[0] + QStringLiteral(".acs"), parts[1]));
+            if (parts.size() > 2)
+                QVERIFY(testsupport::writeBytes(f.path(parts[0] + QStringLiteral(".txt")),
+                                                parts[2].toUtf8() + "|x"));
+        }
+        QTEST(characters::displayNames(f.scan()), "items");
+    }
+
     void emptyFolder()
     {
         Fixture f;
         QCOMPARE(f.scan().size(), 0);
     }
 
-    // A file that cannot be used is named once and left out; the others stay.
+    // A file that cannot be used is left out with its reason; the others stay.
     void unusableFilesAreLeftOut_data()
     {
         QTest::addColumn<QString>("broken");
@@ -259,15 +303,19 @@ private slots:
             QVERIFY(QDir().mkdir(f.path(broken)));
         const characters::CatalogueScan scan = f.scanWithProblems();
         QCOMPARE(fileBases(scan.entries), listed);
-        QCOMPARE(scan.problems.size(), named.isEmpty() ? 0 : 1);
+        QVERIFY(scan.problems.isEmpty());
+        QCOMPARE(scan.refused.size(), named.isEmpty() ? 0 : 1);
         if (!named.isEmpty()) {
-            QVERIFY2(scan.problems[0].contains(named), qPrintable(scan.problems[0]));
-            // Word for word what loading the file says.
+            const characters::RefusedFile& refused = scan.refused[0];
+            QCOMPARE(refused.path, f.path(broken));
+            // The reason in Russian for the user, the format's own words for the log.
             try {
-                characters::readCharacterName(f.agent, f.path(broken));
-                QFAIL("the broken file loaded");
-            } catch (const std::exception& e) {
-                QCOMPARE(scan.problems[0], QString::fromUtf8(e.what()));
+                static_cast<void>(
+                    acs::CharacterFile::open(QFileInfo(f.path(broken)).filesystemFilePath()));
+                QFAIL("the broken file opened");
+            } catch (const acs::Error& e) {
+                QCOMPARE(refused.reason, characters::loadFailurePhrase(e.code()));
+                QCOMPARE(refused.detail, QString::fromUtf8(e.what()));
             }
         }
         QVERIFY(f.agent.Characters().ids().isEmpty());

@@ -256,9 +256,18 @@ print(eval(sys.argv[2], vars(m)), end="")' "$here/hostile" "$1"
 load_failure_text() { echo -n "Не удалось загрузить персонажа из файла «$app/$1»: "; }
 load_failure() { pattern "$(load_failure_text "$1")"; }
 
+# technical_cause FILE REGEX: the trace has the English cause of FILE's refusal, kept from the
+# user.
+technical_cause() {
+    grep -Eq "^[0-9]+ refused \"$(pattern "$app/$1").*$2" "$trace" ||
+        fail "no technical cause for $1 in the trace"
+}
+
 row_truncated_character() {
     start_program
-    expect_message_like "^$(load_failure Cut.acs).*lies outside the file"
+    # In Russian for the user; the format's own words go to the trace.
+    expect_message_like "^$(load_failure Cut.acs)[^A-Za-z]+\.$"
+    technical_cause Cut.acs "lies outside the file"
     close_message_box
     owl_came "Здравствуй, Сова!"
     owl_at 100 80
@@ -290,6 +299,74 @@ row_empty_character() {
     placed_at 100 80
     quit_program
     settings_kept
+}
+
+# 40 empty character files: one message that says how many and where, within the screen and
+# closed with its button; the very same files are not told of at the next start.
+row_many_empty_characters() {
+    start_program
+    expect_message "Не удалось использовать 40 файлов персонажей из папки «$app»."
+    [ "$(grep -c '^[0-9]* refused ' "$trace")" -eq 40 ] || fail "not every file is in the trace"
+    local box position size hidden_height=0
+    box=$(message_box)
+    [ -n "$box" ] || fail "no message box on screen"
+    # Within the screen, also with its list of files shown (the button at its lower right).
+    for details in hidden shown; do
+        position=$(xdo getwindowgeometry "$box" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p')
+        size=$(xdo getwindowgeometry "$box" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+        [ $((${position#*,} + ${size#*x})) -le $height ] &&
+            [ $((${position%,*} + ${size%x*})) -le $width ] ||
+            fail "the box ($size at $position, details $details) does not fit the screen"
+        [ $details = shown ] && break
+        hidden_height=${size#*x}
+        xdo mousemove --sync 1 1
+        xdo mousemove --sync --window "$box" $((${size%x*} - 50)) $((${size#*x} - 22)) click 1
+        for _ in $(seq 50); do
+            [ "$(xdo getwindowgeometry "$box" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')" -gt "${size#*x}" ] && break
+            sleep 0.1
+        done
+    done
+    [ "${size#*x}" -gt "$hidden_height" ] || fail "the list of files did not show"
+    # Its button takes the key that closes it.
+    xdo key --window "$box" Escape
+    for _ in $(seq 50); do
+        xwininfo -display "$display" -id "$box" 2>/dev/null | grep -q IsViewable || break
+        sleep 0.1
+    done
+    xwininfo -display "$display" -id "$box" 2>/dev/null | grep -q IsViewable &&
+        fail "the message box did not close"
+    owl_came "Здравствуй, Сова!"
+    quit_program
+    settings_kept
+    : >"$trace"
+    start_program
+    owl_came "Здравствуй, Сова!"
+    [ -z "$(messages)" ] || fail "the same files were told of again: $(messages)"
+    quit_program
+}
+
+# A real character of 1000x600 pixels, placed for the first time: wholly on the screen, and the
+# tray icon still takes a click.
+row_large_character() {
+    local lot=${VELMORA_SHARED_CHARACTERS:-}/real/Lot.acs
+    [ -f "$lot" ] || skip "the real character Lot.acs is not in the shared characters folder"
+    ln -s "$lot" "$app/Lot.acs"
+    start_program
+    wait_trace '^[0-9]+ event Shown$'
+    local left top
+    left=$(sed -n 's/^[0-9]* call SetLeft \(-*[0-9]*\)$/\1/p' "$trace" | head -n 1)
+    top=$(sed -n 's/^[0-9]* call SetTop \(-*[0-9]*\)$/\1/p' "$trace" | head -n 1)
+    [ -n "$left" ] && [ "$left" -ge 0 ] && [ $((left + 1000)) -le $width ] &&
+        [ "$top" -ge 0 ] && [ $((top + 600)) -le $height ] ||
+        fail "the character is not wholly on screen at $left,$top"
+    wait_trace '^[0-9]+ state started$'
+    for _ in $(seq 50); do
+        xdo search --onlyvisible --name '^Velmora 2\.0$' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    show_settings_window
+    [ -z "$(messages)" ] || fail "the program says: $(messages)"
+    quit_program
 }
 
 row_text_as_character() {

@@ -447,9 +447,9 @@ journey_switch() {
     wait_mapped "Velmora 2.0" yes 5
     choose_character Up
     wait_trace '^[0-9]+ state running$' 15
+    # Hoss has no description file: a plain Show brings it with its own appearance.
     trace_order 'state switching$' 'state departing$' 'call Play "Hide" -> #' \
-        'call Unload "Owl"$' 'call Load ".*/Hoss\.acs" -> #' 'call Show "fast" -> #' \
-        'call (Show ""|Play ".*") -> #' 'state running$'
+        'call Unload "Owl"$' 'call Load ".*/Hoss\.acs" -> #' 'call Show "" -> #' 'state running$'
     sleep 0.5 # the window takes input again as its fade ends
     choose_character Down
     wait_count '^[0-9]+ state running$' 2 15
@@ -688,6 +688,9 @@ journey_vanished_character() {
     wait_trace '^[0-9]+ state started$'
     quit_program
     cp "$shared/Hoss.acs" "$shared/Otacon.acs" "$app/"
+    # Names that the chooser lists before the owl's (Сова) in this order in any locale.
+    printf 'Бизон|Бизона\n' >"$app/Hoss.txt"
+    printf 'Ворон|Ворона\n' >"$app/Otacon.txt"
     start_program # the owl stays the current character, listed after the other two
     wait_trace '^[0-9]+ state started$'
     rm "$app/Otacon.acs"

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(loaded.currentIndex, 0);
         QVERIFY(!loaded.greeting);
         QVERIFY(!f.settings.loadCharacter(QStringLiteral("Owl")));
-        QCOMPARE(f.settings.restoredPosition({1920, 1080}), QPoint(1720, 880));
+        QVERIFY(!f.settings.storedPosition());
         QVERIFY(!QFileInfo::exists(f.store.filePath())); // loading writes nothing
     }
 
@@ -327,54 +327,37 @@ private slots:
         QCOMPARE(f.store.readInteger(Program, QStringLiteral("Y")), top);
     }
 
-    void restorePosition_data()
+    void storedPosition_data()
     {
+        // Where the character goes from here is the placement's business; these rows are
+        // about reading the values back.
         QTest::addColumn<QByteArray>("values"); // under Software\Velmora v2; null: no key
-        QTest::addColumn<QSize>("screen");
-        QTest::addColumn<int>("left");
-        QTest::addColumn<int>("top");
-        const QSize fullHd(1920, 1080);
-        QTest::newRow("no key") << QByteArray() << fullHd << 1720 << 880;
-        QTest::newRow("no values") << QByteArray("") << fullHd << 1720 << 880;
-        QTest::newRow("X only") << QByteArray("\"X\"=dword:00000064") << fullHd << 1720 << 880;
-        QTest::newRow("X as text")
-            << QByteArray("\"X\"=\"100\"\n\"Y\"=dword:00000064") << fullHd << 1720 << 880;
+        QTest::addColumn<std::optional<QPoint>>("position");
+        const std::optional<QPoint> none;
+        QTest::newRow("no key") << QByteArray() << none;
+        QTest::newRow("no values") << QByteArray("") << none;
+        QTest::newRow("X only") << QByteArray("\"X\"=dword:00000064") << none;
+        QTest::newRow("X as text") << QByteArray("\"X\"=\"100\"\n\"Y\"=dword:00000064") << none;
         QTest::newRow("stored") << QByteArray("\"X\"=dword:00000064\n\"Y\"=dword:00000032")
-                                << fullHd << 100 << 50;
-        // Left of or above the screen: pulled onto its edge.
+                                << std::optional(QPoint(100, 50));
         QTest::newRow("negative") << QByteArray("\"X\"=dword:fffffe70\n\"Y\"=dword:fffffff6")
-                                  << fullHd << 0 << 0;
-        QTest::newRow("left of the screen only")
-            << QByteArray("\"X\"=dword:fffff880\n\"Y\"=dword:00000064") << fullHd << 0 << 100;
-        QTest::newRow("above the screen only")
-            << QByteArray("\"X\"=dword:00000064\n\"Y\"=dword:ffffffff") << fullHd << 100 << 0;
-        QTest::newRow("at the top left corner")
-            << QByteArray("\"X\"=dword:00000000\n\"Y\"=dword:00000000") << fullHd << 0 << 0;
-        QTest::newRow("at width - 100") << QByteArray("\"X\"=dword:0000071c\n\"Y\"=dword:000003d3")
-                                        << fullHd << 1720 << 979; // 1820, 979
-        QTest::newRow("at height - 100") << QByteArray("\"X\"=dword:0000071b\n\"Y\"=dword:000003d4")
-                                         << fullHd << 1819 << 880; // 1819, 980
-        QTest::newRow("beyond a small screen")
-            << QByteArray("\"X\"=dword:000002ee\n\"Y\"=dword:00000258") << QSize(800, 600) << 600
-            << 400; // 750, 600
+                                  << std::optional(QPoint(-400, -10));
         // Wider values are cut to 16 bits.
         QTest::newRow("cut to 16 bits") << QByteArray("\"X\"=dword:00010032\n\"Y\"=dword:fffeeed0")
-                                        << fullHd << 50 << 0; // 50, -4400
+                                        << std::optional(QPoint(50, -4400));
         QTest::newRow("16-bit wrap to negative")
-            << QByteArray("\"X\"=dword:00009c40\n\"Y\"=dword:00000000") << fullHd << 0
-            << 0; // -25536, 0
+            << QByteArray("\"X\"=dword:00009c40\n\"Y\"=dword:00000000")
+            << std::optional(QPoint(-25536, 0));
     }
 
-    void restorePosition()
+    void storedPosition()
     {
         QFETCH(QByteArray, values);
-        QFETCH(QSize, screen);
-        QFETCH(int, left);
-        QFETCH(int, top);
+        QFETCH(std::optional<QPoint>, position);
         Fixture f;
         if (!values.isNull())
             f.writeSettings("[Software\\Velmora v2]\n" + values + "\n");
-        QCOMPARE(f.settings.restoredPosition(screen), QPoint(left, top));
+        QCOMPARE(f.settings.storedPosition(), position);
     }
 };
 

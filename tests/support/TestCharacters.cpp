@@ -17,8 +17,8 @@ std::u16string u16(const QString& s)
 bool writeTestCharacter(const QString& path, const TestCharacterRecipe& recipe)
 {
     acs::CharacterData c;
-    c.info.width = 16;
-    c.info.height = 16;
+    c.info.width = recipe.width;
+    c.info.height = recipe.height;
     c.info.transparentIndex = 0;
     c.info.flags = acs::BalloonOn;
     c.info.balloon = acs::BalloonInfo{};

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <map>
 
 namespace testsupport {
@@ -15,6 +16,8 @@ struct TestCharacterRecipe
     // Animation names; each gets `framesPerAnimation` frames of `frameDuration` hundredths.
     QStringList animations = {QStringLiteral("Show"), QStringLiteral("Hide"),
                               QStringLiteral("RestPose"), QStringLiteral("Wave")};
+    uint16_t width = 16;
+    uint16_t height = 16;
     int framesPerAnimation = 2;
     int frameDuration = 10;
     // State name → animation names (e.g. "SHOWING" → {"Show"}).

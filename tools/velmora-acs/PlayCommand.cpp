@@ -1,17 +1,19 @@
 // velmora-acs play FILE [--at X,Y] [--speak TEXT] [--hold] [--no-idle] ANIMATION...: shows the
-// character through the engine with its top-left corner at X,Y (default: 200 pixels in from
-// the screen's lower right corner), plays the animations in order, speaks TEXT, then hides it
+// character through the engine with its top-left corner at X,Y (default: where the program
+// first places a character: 200 pixels in from the screen's lower right corner when it fits
+// there, else as far as it must to lie inside the screen), plays the animations in order, speaks TEXT, then hides it
 // and exits. With --hold it stays (idling unless --no-idle) until hidden from its menu.
 
 #include "Command.h"
 #include "ToolSupport.h"
 #include "agent/Agent.h"
+#include "agent/CharacterEngine.h"
 #include "agent/EngineOptions.h"
+#include "agent/Placement.h"
 #include "agent/VoiceDriver.h"
 #include "agent/audio/AudioBackend.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <limits>
 
 namespace tool {
@@ -56,9 +58,8 @@ int runPlay(const QStringList& args)
     if (const auto position = arguments.option(QStringLiteral("--at"))) {
         at = parsePosition(*position);
     } else {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize size = screen ? screen->geometry().size() : QSize(1024, 768);
-        at = {size.width() - 200, size.height() - 200};
+        const acs::CharacterInfo& info = character->engine().file().info();
+        at = agent::firstPosition({info.width, info.height}, agent::currentDesktop());
     }
     character->SetLeft(static_cast<int16_t>(at.x()));
     character->SetTop(static_cast<int16_t>(at.y()));

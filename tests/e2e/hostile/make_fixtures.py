@@ -103,6 +103,20 @@ def empty_character(app, config):
     write(os.path.join(app, "Empty.acs"), b"")
 
 
+def many_empty_characters(app, config):
+    # 40 empty character files beside the owl: one message for all of them.
+    good_settings(app, config)
+    for i in range(40):
+        write(os.path.join(app, "empty-%02d.acs" % i), b"")
+
+
+def large_character(app, config):
+    # A real 1000x600 character alone in the program folder, never placed before (the runner
+    # links it in from the shared characters).
+    for name in ("Owl.acs", "Owl.txt"):
+        os.remove(os.path.join(app, name))
+
+
 def text_as_character(app, config):
     good_settings(app, config)
     write(os.path.join(app, "Notes.acs"), "Здесь только текст, а не персонаж.\n" * 40)
@@ -226,6 +240,8 @@ ROWS = {
         truncated_character,
         flipped_character,
         empty_character,
+        many_empty_characters,
+        large_character,
         text_as_character,
         symlink_loop,
         invalid_utf8_name,
