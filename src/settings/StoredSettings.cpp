@@ -58,13 +58,16 @@ void StoredSettings::save(const SavedSettings& settings)
         m_autostart.disable();
 
     const QString key = schema::characterKey(settings.currentCharacter);
-    m_store.writeValues({
+    QList<SettingsWrite> values = {
         schema::value(schema::ProgramKey, schema::GreetingText, settings.greeting),
         schema::value(schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter),
-        schema::value(key, schema::NominativeName, settings.names.nominative),
-        schema::value(key, schema::AccusativeName, settings.names.accusative),
-        schema::value(key, schema::IdlePeriod, settings.idlePeriod),
-    });
+    };
+    if (settings.namesStored) {
+        values << schema::value(key, schema::NominativeName, settings.names.nominative)
+               << schema::value(key, schema::AccusativeName, settings.names.accusative);
+    }
+    values << schema::value(key, schema::IdlePeriod, settings.idlePeriod);
+    m_store.writeValues(values);
 }
 
 SoundSettings StoredSettings::loadSound() const

@@ -133,6 +133,45 @@ private slots:
         QCOMPARE(owl->idlePeriod, std::optional<int>(42));
     }
 
+    // Nothing a save writes is refused when read back: a period out of range is kept within it.
+    void savedPeriodReadsBack_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("read");
+        QTest::newRow("negative") << -5 << 0;
+        QTest::newRow("above the range") << 1000 << 999;
+        QTest::newRow("top of the range") << 999 << 999;
+    }
+
+    void savedPeriodReadsBack()
+    {
+        QFETCH(int, saved);
+        Fixture f;
+        settings::SavedSettings values = owlSettings(false);
+        values.idlePeriod = saved;
+        f.settings.save(values);
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QVERIFY(owl);
+        QTEST(owl->idlePeriod.value_or(-1), "read");
+    }
+
+    // Names that stand in for unreadable ones are not written; those stored stay.
+    void standInNamesAreNotStored()
+    {
+        Fixture f;
+        f.settings.save(owlSettings(false));
+        settings::SavedSettings values = owlSettings(false);
+        values.names = {QStringLiteral("Owl"), QStringLiteral("Owl")};
+        values.namesStored = false;
+        values.idlePeriod = 7;
+        f.settings.save(values);
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QVERIFY(owl);
+        QCOMPARE(owl->names,
+                 (core::AssistantNames{QStringLiteral("Сова"), QStringLiteral("Сову")}));
+        QCOMPARE(owl->idlePeriod, std::optional<int>(7));
+    }
+
     void loadCharacter_data()
     {
         QTest::addColumn<QByteArray>("subkey"); // null: no subkey for the character
