@@ -12,11 +12,14 @@ packages=(
   build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
+  libxkbcommon-dev  # looked for by Qt's Gui package: without it every configure says
+                    # "Could NOT find XKB"
   libespeak-ng-dev  # speech aloud
   # run: what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
   xdg-utils         # xdg-open: the help page and the author's site
+  qt6-translations-l10n # Qt's own texts in Russian: the buttons of message boxes and dialogs
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
   xvfb x11-utils imagemagick openbox trayer xdotool
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps

@@ -20,6 +20,9 @@ public:
     ~MessageBoxes() override;
 
     void show(const QString& message, std::function<void()> afterClose = {});
+    // Runs `then` once no box is open: at once, or when the last one is closed (so a message
+    // on the way out stays until the user has read it).
+    void whenAllClosed(std::function<void()> then);
     // The session ends: every box goes, and what was to follow each of them runs.
     void closeAll();
     bool showing() const { return m_box != nullptr; }
@@ -39,6 +42,7 @@ private:
     QList<Message> m_waiting;
     Message m_current;
     QPointer<QMessageBox> m_box;
+    std::function<void()> m_whenAllClosed;
 };
 
 } // namespace ui
