@@ -14,6 +14,8 @@ packages=(
   libxcb1-dev       # the tray icon notices a panel that starts after the program
   libxcb-shape0-dev libxcb-xfixes0-dev # the character's windows: their shapes, and a
                                        # compositing manager that starts or stops
+  libxkbcommon-dev  # looked for by Qt's Gui package: without it every configure says
+                    # "Could NOT find XKB"
   libespeak-ng-dev  # speech aloud
   libpulse-dev      # sounds and speech played through the desktop's sound server
   libavcodec-dev libavutil-dev # sounds in codecs other than PCM and MS ADPCM (MP3, GSM, ...)
@@ -21,6 +23,7 @@ packages=(
   espeak-ng-data    # the voices of speech aloud
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
   xdg-utils         # xdg-open: the help page and the author's site
+  qt6-translations-l10n # Qt's own texts in Russian: the buttons of message boxes and dialogs
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
   xvfb x11-utils imagemagick openbox trayer xdotool
   # end-to-end tests of sound: a private sound server with a null sink, its monitor recorded

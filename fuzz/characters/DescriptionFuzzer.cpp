@@ -1,5 +1,5 @@
-// Arbitrary bytes as a description file: the text check, decoding, both ways of splitting
-// lines, and the field rules on every line.
+// Arbitrary bytes as a description file: decoding with the refusal of lines that are not
+// text, both ways of splitting lines, and the field rules on every line.
 #include "characters/DescriptionFile.h"
 
 #include <cstddef>
@@ -9,13 +9,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
-    const QString text = characters::decodeDescription(bytes);
-    // Text that passes the check holds no control character but tab and line breaks.
-    if (characters::textProblem(bytes).isEmpty()) {
-        for (const QChar c : text) {
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-                std::abort();
-        }
+    const characters::DescriptionText decoded = characters::decodeDescription(bytes);
+    const QString& text = decoded.text;
+    // What is kept holds no NUL; refused lines are named once each, in order.
+    if (text.contains(QChar(u'\0')))
+        std::abort();
+    int previous = 0;
+    for (const characters::RefusedLine& refused : decoded.refused) {
+        if (refused.number <= previous || refused.code >= 0x20)
+            std::abort();
+        previous = refused.number;
     }
     const QString first = characters::firstLineOf(text);
     if (first.contains(u'\r') || first.contains(u'\n'))

@@ -6,6 +6,7 @@
 #include "agent/WordPacing.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <algorithm>
 
 namespace agent {
@@ -177,7 +178,12 @@ RequestPtr CharacterEngine::hide(bool fast)
 
 void CharacterEngine::stop(const RequestPtr& request)
 {
-    if (m_unloaded || m_queue.stop(request) != RequestQueue::Stopped::Running)
+    if (m_unloaded)
+        return;
+    const RequestQueue::Stopped stopped = m_queue.stop(request);
+    if (stopped == RequestQueue::Stopped::Waiting)
+        endLater({request});
+    if (stopped != RequestQueue::Stopped::Running)
         return;
     m_engine.sound().stop();
     if (m_speech)
@@ -189,7 +195,7 @@ void CharacterEngine::hideByUser()
 {
     if (m_unloaded || !m_visible)
         return;
-    m_queue.interruptWaiting();
+    endLater(m_queue.interruptWaiting());
     m_queue.push(std::make_shared<Request>(Request::Kind::Hide, QString()), {.byUser = true});
     m_idle.reset();
     if (m_queue.running()) {
@@ -292,6 +298,23 @@ void CharacterEngine::finishRun(RequestStatus status)
     m_queue.scheduleTurn();
     if (run->request)
         emit requestFinished(run->request); // last: the handler may unload us
+}
+
+void CharacterEngine::endLater(std::vector<RequestPtr> requests)
+{
+    m_endedWaiting.insert(m_endedWaiting.end(), std::make_move_iterator(requests.begin()),
+                          std::make_move_iterator(requests.end()));
+    if (m_endNotice.pending() || m_endedWaiting.empty())
+        return;
+    m_endNotice = m_engine.clock().schedule(0, [this] {
+        const std::vector<RequestPtr> ended = std::exchange(m_endedWaiting, {});
+        const QPointer<CharacterEngine> alive(this); // a handler may unload us
+        for (const RequestPtr& request : ended) {
+            if (!alive || m_unloaded)
+                return;
+            emit requestFinished(request);
+        }
+    });
 }
 
 void CharacterEngine::fail()
@@ -512,6 +535,7 @@ void CharacterEngine::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    m_endNotice.cancel();
     m_performance.cancel();
     m_idle.reset();
     m_speech.reset();

@@ -106,6 +106,9 @@ private:
     void processQueue();
     void startRun(const Run& run);
     void finishRun(RequestStatus status);
+    // Requests stopped before they ran end too, on the clock's next round (after the call
+    // that stopped them has returned).
+    void endLater(std::vector<RequestPtr> requests);
     void fail();
     // The running work should end as soon as its animation has left.
     void leaveSoon();
@@ -133,6 +136,8 @@ private:
 
     Engine& m_engine;
     QString m_id;
+    std::vector<RequestPtr> m_endedWaiting; // stopped before they ran; their end is told later
+    ScheduledCall m_endNotice;
     acs::CharacterFile m_file;
     FrameCache m_frames;
     agent::Commands m_commands;

@@ -69,11 +69,16 @@ void RequestQueue::endRun()
         m_run->ending = true;
 }
 
-void RequestQueue::interruptWaiting()
+std::vector<RequestPtr> RequestQueue::interruptWaiting()
 {
-    for (const Waiting& w : m_waiting)
+    std::vector<RequestPtr> interrupted;
+    interrupted.reserve(m_waiting.size());
+    for (Waiting& w : m_waiting) {
         w.request->setStatus(RequestStatus::Interrupted);
+        interrupted.push_back(std::move(w.request));
+    }
     m_waiting.clear();
+    return interrupted;
 }
 
 void RequestQueue::close()

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace agent {
 
@@ -69,8 +70,8 @@ public:
     // The run leaves now (its work is done, or something else comes first).
     void stopRun();
     void endRun();
-    // Every waiting request becomes Interrupted.
-    void interruptWaiting();
+    // Every waiting request becomes Interrupted; returns them.
+    std::vector<RequestPtr> interruptWaiting();
     // For good: no turn comes, every waiting request and the run end as Interrupted.
     void close();
 

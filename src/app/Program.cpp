@@ -36,7 +36,8 @@ QString commandPath(const QString& executablePath)
 
 Program::Program(const ProgramOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_instance(core::CharacterId),
-      m_settings(m_store, m_autostart, options.executablePath), m_urlOpener(options.urlHandler)
+      m_settings(m_store, m_autostart, options.executablePath),
+      m_urlOpener(*options.clock, options.urlHandler)
 {
     m_assistant = std::make_unique<behaviour::Assistant>(behaviour::Assistant::Services{
         *options.agent, *options.clock, m_settings, *this, options.coin});

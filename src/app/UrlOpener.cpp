@@ -6,8 +6,8 @@
 
 namespace app {
 
-UrlOpener::UrlOpener(QStringList command, QObject* parent)
-    : QObject(parent), m_command(std::move(command))
+UrlOpener::UrlOpener(agent::Clock& clock, QStringList command, QObject* parent)
+    : QObject(parent), m_clock(clock), m_command(std::move(command))
 {
 }
 
@@ -38,12 +38,17 @@ void UrlOpener::open(const QUrl& url)
         if (error == QProcess::FailedToStart)
             failed();
     });
+    const int64_t started = m_clock.now();
     connect(process, &QProcess::finished, this,
-            [this, process, failed](int status, QProcess::ExitStatus how) {
-                if (how != QProcess::NormalExit || status != 0) {
+            [this, process, failed, started, url](int status, QProcess::ExitStatus how) {
+                const bool ok = how == QProcess::NormalExit && status == 0;
+                if (!ok && m_clock.now() - started <= ReportWithinMs) {
                     failed();
                     return;
                 }
+                if (!ok)
+                    qWarning("Velmora: %s ended with status %d after opening %s",
+                             qPrintable(m_command.value(0)), status, qPrintable(url.toString()));
                 process->deleteLater();
                 emit done();
             });

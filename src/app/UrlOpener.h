@@ -1,7 +1,11 @@
 #pragma once
 // Opens the help page or the author's site with the desktop's URL handler (xdg-open) without
-// waiting for it, and says so when nothing could open it: the handler's exit status tells,
-// where QDesktopServices would report success as soon as a handler starts.
+// waiting for it, and says so when nothing could open it: a handler that cannot start, or one
+// that fails within ReportWithinMs, where QDesktopServices would report success as soon as a
+// handler starts. Where no desktop opener is set, xdg-open waits for the browser it started;
+// its failure after that comes when the user has seen the page, and only stderr hears of it.
+
+#include "agent/Clock.h"
 
 #include <QObject>
 #include <QString>
@@ -14,8 +18,10 @@ class UrlOpener : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int64_t ReportWithinMs = 5000;
+
     // `command` runs with the address as its last argument.
-    explicit UrlOpener(QStringList command = {QStringLiteral("xdg-open")},
+    explicit UrlOpener(agent::Clock& clock, QStringList command = {QStringLiteral("xdg-open")},
                        QObject* parent = nullptr);
 
     void open(const QUrl& url);
@@ -27,6 +33,7 @@ signals:
     void done(); // the handler ended, whatever its status (for tests)
 
 private:
+    agent::Clock& m_clock;
     QStringList m_command;
 };
 

@@ -2,6 +2,7 @@
 
 #include "agent/Agent.h"
 #include "agent/Clock.h"
+#include "app/Launch.h"
 #include "app/Program.h"
 #include "app/Trace.h"
 #include "core/ErrorGuard.h"
@@ -32,23 +33,27 @@ void withoutSoundServerNotice(QtMsgType type, const QMessageLogContext& context,
 
 int main(int argc, char* argv[])
 {
-    // A Wayland client cannot place its windows or keep them on top by itself: use XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-            std::fputs("Velmora: нужен X-сервер (XWayland), а в этом сеансе Wayland его нет: "
-                       "DISPLAY не задан.\nVelmora needs an X display (XWayland); this Wayland "
-                       "session has none (DISPLAY is not set).\n",
-                       stderr);
-            return 1;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto early =
+            app::answerBeforeStart(arguments, app::LaunchEnvironment::fromProcess())) {
+        std::fputs(early->output.toLocal8Bit().constData(), stdout);
+        std::fputs(early->error.toLocal8Bit().constData(), stderr);
+        return early->status;
     }
+    // A Wayland client cannot place its windows or keep them on top by itself: use XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     defaultMessageHandler = qInstallMessageHandler(withoutSoundServerNotice);
 
     QApplication application(argc, argv);
+    if (!app::installQtTranslation(application))
+        std::fputs("Velmora: Qt's Russian translation (qtbase_ru.qm) is not installed; Qt's own "
+                   "texts stay in English.\n",
+                   stderr);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationVersion(QStringLiteral("2.0.0.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(app::ProgramVersion));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false); // the window hides to the tray
     // Every window's icon, the character's and the balloon's included: window managers and
@@ -79,8 +84,10 @@ int main(int argc, char* argv[])
                      &ui::MessageBoxes::closeAll);
     // exit(), not quit(): quit() first asks the open windows to close, and the settings
     // window, minimised where there is no tray, refuses that as it refuses its close box.
+    // A message said on the way out (a departure that failed) is read first.
     QObject::connect(
-        &program, &app::Program::finished, &application, [] { QApplication::exit(0); },
+        &program, &app::Program::finished, &messages,
+        [&messages] { messages.whenAllClosed([] { QApplication::exit(0); }); },
         Qt::QueuedConnection);
     if (trace) {
         trace->observe(program.assistant());

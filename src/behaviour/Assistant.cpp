@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace behaviour {
 
@@ -24,7 +25,8 @@ QString messageOf(const std::exception& e)
 Assistant::Assistant(const Services& services, QObject* parent)
     : QObject(parent), m_agent(services.agent), m_clock(services.clock),
       m_settings(services.settings), m_window(services.window), m_coin(services.coin),
-      m_character(services.agent), m_scripts(m_character, services.clock),
+      m_character(services.agent),
+      m_scripts(m_character, services.clock, [this] { afterScript(); }),
       m_watchdog(services.clock, [this] { playRestAnimation(); }), m_departure(services.clock)
 {
     if (!m_coin)
@@ -135,23 +137,30 @@ void Assistant::loadCurrent()
         loadCurrentCharacter();
     } catch (...) {
         m_scripts.cancel();
+        m_restAfterScript = false;
         m_character.unload();
         throw;
     }
 }
 
-std::optional<QString> Assistant::readDescription(const QString& path)
+std::optional<characters::DescriptionText> Assistant::readDescription(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    try {
-        return characters::readDescription(path);
-    } catch (const std::exception& e) {
-        // The character comes without it; the user learns why, once.
-        if (const QString message = messageOf(e); !m_told.contains(message)) {
+    // The character comes without what cannot be read; the user learns why, once.
+    const auto tell = [this](const QString& message) {
+        if (!m_told.contains(message)) {
             m_told.insert(message);
             core::reportError(message);
         }
+    };
+    try {
+        characters::DescriptionText description = characters::readDescription(path);
+        if (!description.refused.isEmpty())
+            tell(characters::refusedLinesMessage(path, description.refused));
+        return description;
+    } catch (const std::exception& e) {
+        tell(messageOf(e));
         return std::nullopt;
     }
 }
@@ -162,6 +171,7 @@ void Assistant::loadCurrentCharacter()
     m_character.load(entry.characterFile);
 
     m_names = {};
+    m_namesStandIn = false;
     if (const auto stored = m_settings.loadCharacter(entry.characterName)) {
         m_names = stored->names;
         const int period = stored->idlePeriod.value_or(0);
@@ -173,17 +183,21 @@ void Assistant::loadCurrentCharacter()
     // A character seen for the first time keeps the period shown before; the save below
     // stores it for this character.
 
-    const std::optional<QString> description = readDescription(entry.descriptionFile());
+    const QString descriptionFile = entry.descriptionFile();
+    const auto description = readDescription(descriptionFile);
     if (core::isBlank(m_names.nominative) || core::isBlank(m_names.accusative)) {
         // Both names are replaced, also one that the settings had supplied.
-        if (description) {
-            const QString line = characters::firstLineOf(*description);
+        const bool namesRead = description && (description->refused.isEmpty() ||
+                                               description->refused.front().number != 1);
+        if (namesRead) {
+            const QString line = characters::firstLineOf(description->text);
             m_names = {characters::Head(line), characters::Tail(line)};
         }
-        if (core::isBlank(m_names.nominative) || !description)
+        if (core::isBlank(m_names.nominative) || !namesRead)
             m_names.nominative = entry.characterName;
-        if (core::isBlank(m_names.accusative) || !description)
+        if (core::isBlank(m_names.accusative) || !namesRead)
             m_names.accusative = entry.characterName;
+        m_namesStandIn = !descriptionFile.isEmpty() && !namesRead;
     }
 
     save();
@@ -192,7 +206,7 @@ void Assistant::loadCurrentCharacter()
     moveCharacter(stored ? agent::keptPosition(*stored, size, m_window.desktop())
                          : agent::firstPosition(size, m_window.desktop()));
     agent::Character& character = m_character.character();
-    m_description = description ? characters::splitLines(*description) : QStringList();
+    m_description = description ? characters::splitLines(description->text) : QStringList();
     updateCaptions();
 
     // With its own appearance animation the character comes at once and plays it; otherwise
@@ -204,7 +218,9 @@ void Assistant::loadCurrentCharacter()
     } else {
         m_character.remember(character.Show(false));
     }
-    greet(description.has_value());
+    greet(description                 ? DescriptionState::Read
+          : descriptionFile.isEmpty() ? DescriptionState::Missing
+                                      : DescriptionState::Unreadable);
 }
 
 void Assistant::updateCaptions()
@@ -225,11 +241,15 @@ void Assistant::updateCaptions()
     }
 }
 
-void Assistant::greet(bool hasDescription)
+void Assistant::greet(DescriptionState description)
 {
     const QString descriptionName =
         u'"' + m_catalogue[m_current].fileBase + QStringLiteral(".txt") + u'"';
-    if (!hasDescription) {
+    if (description == DescriptionState::Unreadable) {
+        // Its message box says what is wrong with the file; no advice about a file to create.
+        return;
+    }
+    if (description == DescriptionState::Missing) {
         m_character.speak(QStringLiteral("Рекомендую создать для меня файл ") + descriptionName +
                           QStringLiteral(" с описанием команд!"));
     } else if (m_character.character().Commands().Count() == 0) {
@@ -246,8 +266,8 @@ void Assistant::save()
     if (m_current < 0)
         return;
     try {
-        m_settings.save(
-            {m_startAtLogin, m_greeting, currentCharacterName(), m_names, m_watchdog.period()});
+        m_settings.save({m_startAtLogin, m_greeting, currentCharacterName(), m_names,
+                         m_watchdog.period(), !m_namesStandIn});
         m_saveFailures.clear();
     } catch (const std::exception& e) {
         tellSaveFailure(e);
@@ -274,6 +294,7 @@ void Assistant::tellSaveFailure(const std::exception& e)
 void Assistant::rename(const core::AssistantNames& names)
 {
     m_names = names;
+    m_namesStandIn = false;
     if (m_character.loaded()) {
         const QString remark = m_coin() == 0
                                    ? QStringLiteral("Я тоже хочу тебя переименовать!")
@@ -290,7 +311,7 @@ void Assistant::keepNames()
     save();
     if (m_current >= 0) {
         const auto description = readDescription(m_catalogue[m_current].descriptionFile());
-        m_description = description ? characters::splitLines(*description) : QStringList();
+        m_description = description ? characters::splitLines(description->text) : QStringList();
     }
     updateCaptions();
 }
@@ -352,8 +373,20 @@ void Assistant::moveCharacter(QPoint topLeft)
     character.SetTop(static_cast<int16_t>(topLeft.y()));
 }
 
+void Assistant::afterScript()
+{
+    if (std::exchange(m_restAfterScript, false))
+        playRestAnimation();
+}
+
 void Assistant::playRestAnimation()
 {
+    // Not inside a script's wait: its "$stop" and its order belong to it. The count goes on;
+    // the rest animation comes when the script has ended.
+    if (m_scripts.running()) {
+        m_restAfterScript = true;
+        return;
+    }
     // Never a character that is not loaded (a failed switch, a departure under way).
     if (m_transition != Transition::None || !m_character.loaded() ||
         core::isBlank(m_animations.rest))
@@ -459,6 +492,7 @@ void Assistant::beginClosing()
 void Assistant::depart(const std::function<void()>& then)
 {
     m_scripts.cancel();
+    m_restAfterScript = false;
     if (!m_character.loaded()) {
         m_character.unload();
         then();

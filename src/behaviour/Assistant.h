@@ -114,16 +114,24 @@ private:
     void endStartup();
     void onCharacterHidden(agent::HideCause cause);
     void playRestAnimation();
+    void afterScript();
 
     // Loads the current entry, settles its names, saves, places it, builds its menu, shows it
     // and lets it speak. Throws when it cannot be loaded; the character is then unloaded.
     void loadCurrent();
     void loadCurrentCharacter();
-    std::optional<QString> readDescription(const QString& path);
+    // Nothing when `path` is empty (no file) or the file cannot be read; its problems are told.
+    std::optional<characters::DescriptionText> readDescription(const QString& path);
     void updateCaptions();
-    void greet(bool hasDescription);
     QSize characterSize() const; // of the loaded character
     void moveCharacter(QPoint topLeft);
+    enum class DescriptionState
+    {
+        Missing,
+        Unreadable,
+        Read,
+    };
+    void greet(DescriptionState description);
     void save();
     void tellSaveFailure(const std::exception& e);
 
@@ -144,6 +152,9 @@ private:
     QStringList m_chooserItems; // as last told with catalogueChanged
     int m_current = -1;
     core::AssistantNames m_names;
+    // The names shown stand in for a description that could not be read: they are not stored,
+    // so that they come from the description once it is mended.
+    bool m_namesStandIn = false;
     characters::AnimationNames m_animations;
     QStringList m_description; // the current character's description file, as lines
     QString m_greeting;
@@ -152,7 +163,8 @@ private:
     QStringList m_saveFailures; // told once each, until a save works again
     QSet<QString> m_told;       // problems with files, each told once
     Transition m_transition = Transition::None;
-    bool m_closeAsked = false; // during a switch
+    bool m_closeAsked = false;      // during a switch
+    bool m_restAfterScript = false; // the watchdog's turn came during a script
     int m_switchTarget = -1;
 
     ActiveCharacter m_character;

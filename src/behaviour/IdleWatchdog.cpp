@@ -1,10 +1,16 @@
 #include "behaviour/IdleWatchdog.h"
 
+#include "settings/SettingsSchema.h"
+
+#include <algorithm>
+
 namespace behaviour {
 
 namespace {
 constexpr int TickMs = 1000;
-}
+static_assert(IdleWatchdog::MaxPeriod == settings::schema::IdlePeriod.maximum,
+              "the period field and the settings take the same periods");
+} // namespace
 
 IdleWatchdog::IdleWatchdog(agent::Clock& clock, std::function<void()> restDue)
     : m_clock(clock), m_restDue(std::move(restDue))
@@ -42,18 +48,16 @@ void IdleWatchdog::tick()
     m_restDue();
 }
 
-bool IdleWatchdog::acceptsKey(QChar key)
-{
-    return (key >= u'0' && key <= u'9') || key.unicode() == 8;
-}
-
 std::optional<int> IdleWatchdog::parsePeriod(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    // Digits only: toInt() would take a sign and surrounding spaces too.
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
     bool ok = false;
     const int period = text.toInt(&ok, 10);
-    return ok ? std::optional<int>(period) : std::nullopt;
+    return ok && period <= MaxPeriod ? std::optional<int>(period) : std::nullopt;
 }
 
 } // namespace behaviour

@@ -23,9 +23,9 @@ public:
     int counter() const { return m_counter; }
     void setCounting(bool on);
 
-    // The period field's rules: only the digits 0 to 9 and backspace may be typed; an empty
-    // text is 0, a text that is not a number has no period (the field is then cleared).
-    static bool acceptsKey(QChar key);
+    // The period field's rule: an empty text is 0, a text that is not 0 to MaxPeriod in digits
+    // has no period (the field takes no such text). The settings store no other value either.
+    static constexpr int MaxPeriod = 999;
     static std::optional<int> parsePeriod(const QString& text);
 
 private:

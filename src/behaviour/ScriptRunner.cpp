@@ -17,21 +17,30 @@ public:
 
 } // namespace
 
-ScriptRunner::ScriptRunner(ActiveCharacter& character, agent::Clock& clock)
-    : m_character(character), m_clock(clock)
+ScriptRunner::ScriptRunner(ActiveCharacter& character, agent::Clock& clock,
+                           std::function<void()> ended)
+    : m_character(character), m_clock(clock), m_ended(std::move(ended))
 {
 }
 
 void ScriptRunner::run(const QString& script, const QString& restAnimation)
 {
     m_pending.cancel();
+    m_own.reset();
     try {
         m_character.stopLastRequest();
     } catch (const std::exception&) {
         sayFailure(script);
+        m_ended();
         return;
     }
     runTokens(script, parseScript(script), 0, restAnimation);
+}
+
+void ScriptRunner::play(const QString& animation)
+{
+    m_character.play(animation);
+    m_own = m_character.lastRequest();
 }
 
 void ScriptRunner::runTokens(const QString& script, const QList<ScriptToken>& tokens,
@@ -45,14 +54,18 @@ void ScriptRunner::runTokens(const QString& script, const QList<ScriptToken>& to
             case Kind::Empty:
                 throw MalformedScript();
             case Kind::Animation:
-                m_character.play(token.text);
+                play(token.text);
                 break;
             case Kind::Stop:
-                m_character.stopLastRequest();
+                // Before the script has played anything, the request that came before it.
+                if (m_own)
+                    m_character.character().Stop(m_own);
+                else
+                    m_character.stopLastRequest();
                 break;
             case Kind::Rest:
                 if (!core::isBlank(restAnimation))
-                    m_character.play(restAnimation);
+                    play(restAnimation);
                 break;
             case Kind::Wait:
                 m_pending =
@@ -67,6 +80,8 @@ void ScriptRunner::runTokens(const QString& script, const QList<ScriptToken>& to
     } catch (const std::exception&) {
         sayFailure(script);
     }
+    m_own.reset();
+    m_ended();
 }
 
 void ScriptRunner::sayFailure(const QString& script)

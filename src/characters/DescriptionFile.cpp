@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace characters {
@@ -89,6 +91,42 @@ QString decodeCp1251(QByteArrayView bytes)
     return text;
 }
 
+// A byte-order mark names the encoding (UTF-8, UTF-16 or UTF-32, as Windows Notepad saves
+// "Unicode"); without one, UTF-8 when the bytes are valid UTF-8, else Windows-1251.
+QString decodeText(QByteArrayView bytes)
+{
+    const auto marked = QStringConverter::encodingForData(bytes);
+    if (marked && (*marked != QStringConverter::Utf8 || isValidUtf8(bytes))) {
+        QStringDecoder decoder(*marked); // drops the mark
+        return decoder.decode(bytes);
+    }
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeCp1251(bytes);
+}
+
+bool isTrimmed(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+// The control character that makes `line` no text: a NUL anywhere, or a control character
+// other than tab between its first and last character above 32.
+std::optional<char16_t> nonTextCode(QStringView line)
+{
+    if (line.contains(QChar(u'\0')))
+        return u'\0';
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && isTrimmed(line[first]))
+        ++first;
+    while (last > first && isTrimmed(line[last - 1]))
+        --last;
+    for (const QChar c : line.sliced(first, last - first)) {
+        if (c.unicode() < 0x20 && c != u'\t')
+            return c.unicode();
+    }
+    return std::nullopt;
+}
+
 [[noreturn]] void throwReadError(const QString& path, const QString& problem)
 {
     throw std::runtime_error(
@@ -112,7 +150,7 @@ QString problemText(const QFile& file)
 
 } // namespace
 
-QString readDescription(const QString& path)
+DescriptionText readDescription(const QString& path)
 {
     if (QFileInfo(path).isDir())
         throwReadError(path, QStringLiteral("это папка, а не файл"));
@@ -125,28 +163,21 @@ QString readDescription(const QString& path)
         throwReadError(path, problemText(file));
     if (bytes.size() > MaxDescriptionBytes)
         throwReadError(path, QStringLiteral("файл больше %1 МиБ").arg(MaxDescriptionBytes >> 20));
-    if (const QString problem = textProblem(bytes); !problem.isEmpty())
-        throwReadError(path, problem);
     return decodeDescription(bytes);
 }
 
-QString textProblem(QByteArrayView bytes)
+QString refusedLinesMessage(const QString& path, const QList<RefusedLine>& refused)
 {
-    int line = 1; // counted as splitLines() does: CR LF, LF or CR ends a line
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (byte == '\n') {
-            if (i == 0 || bytes[i - 1] != '\r')
-                ++line;
-        } else if (byte == '\r') {
-            ++line;
-        } else if (byte < 0x20 && byte != '\t') {
-            return QStringLiteral("это не текстовый файл (байт 0x%1 в строке %2)")
-                .arg(QString::number(byte, 16).rightJustified(2, u'0').toUpper(),
-                     QString::number(line));
-        }
-    }
-    return {};
+    if (refused.isEmpty())
+        return {};
+    const RefusedLine& first = refused.front();
+    const QString code = QString::number(first.code, 16).rightJustified(2, u'0').toUpper();
+    if (refused.size() == 1)
+        return QStringLiteral("В файле «%1» пропущена строка %2: это не текст (байт 0x%3).")
+            .arg(path, QString::number(first.number), code);
+    return QStringLiteral("В файле «%1» пропущены строки, которые не текст (первая из них — "
+                          "строка %2, байт 0x%3).")
+        .arg(path, QString::number(first.number), code);
 }
 
 QString Head(const QString& s)
@@ -166,13 +197,34 @@ QString descriptionPath(const QString& programFolder, const QString& fileBase)
     return programFolder + u'/' + fileBase + QStringLiteral(".txt");
 }
 
-QString decodeDescription(QByteArrayView bytes)
+DescriptionText decodeDescription(QByteArrayView bytes)
 {
-    if (!isValidUtf8(bytes))
-        return decodeCp1251(bytes);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    return QString::fromUtf8(bytes);
+    const QString decoded = decodeText(bytes);
+    DescriptionText result;
+    result.text.reserve(decoded.size());
+    int number = 1;
+    const auto size = decoded.size();
+    qsizetype start = 0;
+    while (start <= size) {
+        qsizetype end = start;
+        while (end < size && decoded[end] != u'\n' && decoded[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(decoded).sliced(start, end - start);
+        if (const auto code = nonTextCode(line)) {
+            result.refused.append({number, *code});
+        } else {
+            result.text += line;
+        }
+        if (end == size)
+            break;
+        // CR LF, LF or CR ends the line; the break itself is kept.
+        const qsizetype breakLength =
+            decoded[end] == u'\r' && end + 1 < size && decoded[end + 1] == u'\n' ? 2 : 1;
+        result.text += QStringView(decoded).sliced(end, breakLength);
+        start = end + breakLength;
+        ++number;
+    }
+    return result;
 }
 
 QString firstLineOf(const QString& text)
@@ -204,12 +256,12 @@ QStringList splitLines(const QString& text)
 
 QString readFirstLine(const QString& path)
 {
-    return firstLineOf(readDescription(path));
+    return firstLineOf(readDescription(path).text);
 }
 
 QStringList readLines(const QString& path)
 {
-    return splitLines(readDescription(path));
+    return splitLines(readDescription(path).text);
 }
 
 AnimationNames parseAnimationLine(const QString& line2)

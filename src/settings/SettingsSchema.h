@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -121,9 +122,10 @@ inline SettingsWrite value(const QString& key, StringSetting setting, const QStr
     return {key, setting.name.toString(), text};
 }
 
+// Kept within the setting's range, so that nothing written is refused when it is read back.
 inline SettingsWrite value(const QString& key, IntegerSetting setting, qint32 number)
 {
-    return {key, setting.name.toString(), number};
+    return {key, setting.name.toString(), std::clamp(number, setting.minimum, setting.maximum)};
 }
 
 } // namespace settings::schema

@@ -72,10 +72,12 @@ void StoredSettings::save(const SavedSettings& settings)
     const QString key = schema::characterKey(settings.currentCharacter);
     QList<SettingsWrite> values{
         schema::value(schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter),
-        schema::value(key, schema::NominativeName, settings.names.nominative),
-        schema::value(key, schema::AccusativeName, settings.names.accusative),
-        schema::value(key, schema::IdlePeriod, settings.idlePeriod),
     };
+    if (settings.namesStored) {
+        values << schema::value(key, schema::NominativeName, settings.names.nominative)
+               << schema::value(key, schema::AccusativeName, settings.names.accusative);
+    }
+    values << schema::value(key, schema::IdlePeriod, settings.idlePeriod);
     if (settings.greeting.size() <= MaxGreetingLength)
         values += schema::value(schema::ProgramKey, schema::GreetingText, settings.greeting);
     else

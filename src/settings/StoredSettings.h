@@ -63,6 +63,7 @@ struct SavedSettings
     QString currentCharacter;
     core::AssistantNames names;
     int idlePeriod = 0;
+    bool namesStored = true; // false: the names stand in for unreadable ones and are not kept
 };
 
 class StoredSettings

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -54,6 +55,18 @@ void MessageBoxes::onClosed()
     if (auto after = std::exchange(m_current.afterClose, {}))
         after();
     showNext();
+    if (!m_box) {
+        if (auto then = std::exchange(m_whenAllClosed, {}))
+            then();
+    }
+}
+
+void MessageBoxes::whenAllClosed(std::function<void()> then)
+{
+    if (m_box)
+        m_whenAllClosed = std::move(then);
+    else
+        then();
 }
 
 void MessageBoxes::closeAll()
@@ -68,6 +81,7 @@ void MessageBoxes::closeAll()
     for (Message& waiting : m_waiting)
         after.append(std::move(waiting.afterClose));
     m_waiting.clear();
+    after.append(std::exchange(m_whenAllClosed, {}));
     for (const auto& run : after) {
         if (run)
             run();

@@ -23,6 +23,9 @@ public:
     // With `details` behind the box's details button, scrolled there rather than making the
     // box taller than the screen.
     void show(const QString& message, const QString& details, std::function<void()> afterClose);
+    // Runs `then` once no box is open: at once, or when the last one is closed (so a message
+    // on the way out stays until the user has read it).
+    void whenAllClosed(std::function<void()> then);
     // The session ends: every box goes, and what was to follow each of them runs.
     void closeAll();
     bool showing() const { return m_box != nullptr; }
@@ -43,6 +46,7 @@ private:
     QList<Message> m_waiting;
     Message m_current;
     QPointer<QMessageBox> m_box;
+    std::function<void()> m_whenAllClosed;
 };
 
 } // namespace ui

@@ -58,6 +58,11 @@ void RenameDialog::showNames(const core::AssistantNames& names)
     nominativeEdit->setText(names.nominative);
     accusativeEdit->setText(names.accusative);
     updateRenameButton();
+    // Each time it opens, typing replaces the nominative name, whichever field had the focus
+    // the last time.
+    nominativeEdit->setFocus(Qt::OtherFocusReason);
+    nominativeEdit->selectAll();
+    accusativeEdit->deselect();
 }
 
 core::AssistantNames RenameDialog::names() const

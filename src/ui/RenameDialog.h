@@ -18,7 +18,8 @@ class RenameDialog : public QDialog
 public:
     explicit RenameDialog(QWidget* parent = nullptr);
 
-    // Fills the fields with the current names before the dialog opens.
+    // Fills the fields with the current names before the dialog opens; the nominative field
+    // has the focus, its text selected.
     void showNames(const core::AssistantNames& names);
     // The names as typed (untrimmed).
     core::AssistantNames names() const;

@@ -3,6 +3,7 @@
 #include "agent/MenuCaption.h"
 #include "behaviour/IdleWatchdog.h"
 #include "settings/StoredSettings.h"
+#include "ui/PeriodValidator.h"
 #include "ui/Pictures.h"
 
 #include <QAbstractItemView>
@@ -213,8 +214,8 @@ void SettingsWindow::buildControls()
     idlePeriodEdit = new QLineEdit(idleGroup);
     idlePeriodEdit->setGeometry(172, 10, 32, 22);
     idlePeriodEdit->setMaxLength(3);
+    idlePeriodEdit->setValidator(new PeriodValidator(idlePeriodEdit)); // typed and pasted alike
     paintSilver(idlePeriodEdit);
-    idlePeriodEdit->installEventFilter(this);
     connect(idlePeriodEdit, &QLineEdit::textChanged, this, &SettingsWindow::onIdlePeriodText);
     label(QStringLiteral("сек."), idleGroup, 212, 14);
 
@@ -450,11 +451,6 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched == greetingEdit &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
             return true; // the greeting is typed as one line
-        if (watched == idlePeriodEdit && !key->text().isEmpty()) {
-            const QChar c = key->text().front();
-            if (c.isPrint() && !behaviour::IdleWatchdog::acceptsKey(c))
-                return true;
-        }
     }
     if (watched == creditLabel) {
         if (event->type() == QEvent::Enter)

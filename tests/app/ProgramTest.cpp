@@ -3,6 +3,7 @@
 #include "app/Program.h"
 
 #include "agent/Agent.h"
+#include "app/Launch.h"
 #include "support/ProgramFixture.h"
 #include "support/TestCharacters.h"
 #include "support/TestSupport.h"
@@ -15,12 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 using testsupport::addCharacter;
@@ -68,6 +71,9 @@ private slots:
     void hideDuringASwitchDoesNotEndTheProgram();
     void renameUpdatesCaptionsAndTheCharacterAnswers_data();
     void renameUpdatesCaptionsAndTheCharacterAnswers();
+    void answersBeforeStart_data();
+    void answersBeforeStart();
+    void qtTextsInRussian();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -362,19 +368,25 @@ void ProgramTest::aTrayThatComesOrGoesIsFollowed()
 void ProgramTest::aPageNothingOpensIsNamed_data()
 {
     QTest::addColumn<QStringList>("handler");
-    QTest::addColumn<QString>("page"); // help or site
+    QTest::addColumn<QString>("page");  // help or site
+    QTest::addColumn<int>("endsAfter"); // ms on the program's clock
     QTest::addColumn<bool>("reported");
-    QTest::newRow("handler opens the help page") << QStringList{"true"} << "help" << false;
-    QTest::newRow("handler fails on the help page") << QStringList{"false"} << "help" << true;
-    QTest::newRow("handler fails on the site") << QStringList{"false"} << "site" << true;
+    QTest::newRow("handler opens the help page") << QStringList{"true"} << "help" << 1000 << false;
+    QTest::newRow("handler fails on the help page")
+        << QStringList{"false"} << "help" << 1000 << true;
+    QTest::newRow("handler fails on the site") << QStringList{"false"} << "site" << 1000 << true;
     QTest::newRow("no handler installed")
-        << QStringList{"velmora-no-such-handler"} << "site" << true;
+        << QStringList{"velmora-no-such-handler"} << "site" << 1000 << true;
+    // xdg-open that waited for the browser the user has closed: the page was seen.
+    QTest::newRow("handler fails once the page has been shown")
+        << QStringList{"false"} << "help" << 6000 << false;
 }
 
 void ProgramTest::aPageNothingOpensIsNamed()
 {
     QFETCH(QStringList, handler);
     QFETCH(QString, page);
+    QFETCH(int, endsAfter);
     QFETCH(bool, reported);
     testsupport::IsolatedEnvironment env;
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
@@ -386,7 +398,7 @@ void ProgramTest::aPageNothingOpensIsNamed()
         emit f.window().helpRequested();
     else
         emit f.window().siteRequested();
-    f.wait(1000);       // the window dims, the handler starts, the window brightens
+    f.wait(endsAfter);  // the window dims, the handler starts, the window brightens
     if (done.isEmpty()) // a handler that cannot start is known at once
         QVERIFY(done.wait());
     QCOMPARE(f.window().opacity(), 255);
@@ -551,6 +563,76 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
         QCOMPARE(f.assistant().lastRequest()->kind(), agent::Request::Kind::Speak);
         QCOMPARE(f.assistant().lastRequest()->argument(), remark);
     }
+}
+
+// --help and --version answer without starting anything; without an X display the program says
+// so in Russian instead of letting Qt abort.
+void ProgramTest::answersBeforeStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<int>("status"); // -1: the program starts
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error"); // its start
+    const QStringList none{QStringLiteral("velmora")};
+    QTest::newRow("help") << QStringList{"velmora", "--help"} << QByteArray() << QByteArray(":0")
+                          << QByteArray() << 0 << "Использование: velmora [--help | --version]"
+                          << "";
+    QTest::newRow("help without a display")
+        << QStringList{"velmora", "-h"} << QByteArray() << QByteArray() << QByteArray() << 0
+        << "Использование: velmora [--help | --version]"
+        << "";
+    QTest::newRow("version") << QStringList{"velmora", "--version"} << QByteArray()
+                             << QByteArray(":0") << QByteArray() << 0 << "Velmora 2.0.0.0\n"
+                             << "";
+    QTest::newRow("no display") << none << QByteArray() << QByteArray() << QByteArray() << 1 << ""
+                                << "Velmora: для работы нужен X-сервер";
+    QTest::newRow("X11 asked for, no display")
+        << none << QByteArray("xcb") << QByteArray() << QByteArray() << 1 << ""
+        << "Velmora: для работы нужен X-сервер";
+    QTest::newRow("Wayland without XWayland")
+        << none << QByteArray() << QByteArray() << QByteArray("wayland-0") << 1 << ""
+        << "Velmora: нужен X-сервер (XWayland)";
+    QTest::newRow("an X display") << none << QByteArray() << QByteArray(":0") << QByteArray() << -1
+                                  << ""
+                                  << "";
+    QTest::newRow("no display needed")
+        << none << QByteArray("offscreen") << QByteArray() << QByteArray() << -1 << ""
+        << "";
+}
+
+void ProgramTest::answersBeforeStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, wayland);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    const auto answer = app::answerBeforeStart(arguments, {platform, display, wayland});
+    QCOMPARE(answer ? answer->status : -1, status);
+    if (!answer)
+        return;
+    // Each text is there exactly when the row expects one, and it starts as expected.
+    QCOMPARE(answer->output.isEmpty(), output.isEmpty());
+    QVERIFY2(output.isEmpty() || answer->output.startsWith(output), qPrintable(answer->output));
+    QCOMPARE(answer->error.isEmpty(), error.isEmpty());
+    QVERIFY2(error.isEmpty() || answer->error.startsWith(error), qPrintable(answer->error));
+}
+
+// Qt's own buttons say "ОК" and "Отмена", as in every Russian Qt program.
+void ProgramTest::qtTextsInRussian()
+{
+    QVERIFY(app::installQtTranslation(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), QStringLiteral("…"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    const QString cancel = box.button(QMessageBox::Cancel)->text();
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(translator);
+    QCOMPARE(cancel, QStringLiteral("Отмена"));
 }
 
 QTEST_MAIN(ProgramTest)

@@ -309,6 +309,7 @@ enum class DirectCall
     SpeakWithAddress,
     Hide,
     StopARequest,
+    StopBeforeItRuns,
     StopNothing,
     AddCommand,
     SoundEffects,
@@ -331,6 +332,9 @@ void TraceTest::callsAndTheirErrors_data()
     QTest::newRow("hide") << DirectCall::Hide << QStringLiteral("call Hide \"\" -> #4");
     // A request is named by its number also once it has finished.
     QTest::newRow("stop a request") << DirectCall::StopARequest << QStringLiteral("call Stop #3");
+    // Stopped while it waits for its turn, it ends all the same.
+    QTest::newRow("stop a request before it runs")
+        << DirectCall::StopBeforeItRuns << QStringLiteral("end #4 interrupted");
     QTest::newRow("stop nothing") << DirectCall::StopNothing << QStringLiteral("call Stop none");
     QTest::newRow("add a command")
         << DirectCall::AddCommand
@@ -372,6 +376,10 @@ void TraceTest::callsAndTheirErrors()
             break;
         case DirectCall::StopARequest:
             character->Stop(p.program().assistant().lastRequest());
+            break;
+        case DirectCall::StopBeforeItRuns:
+            character->Stop(character->Play(QStringLiteral("Wave")));
+            p.clock().runDue();
             break;
         case DirectCall::StopNothing:
             character->Stop(nullptr);

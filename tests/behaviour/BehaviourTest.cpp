@@ -101,6 +101,8 @@ private slots:
     void scripts();
     void waitTokenDelaysTheRestOfTheScript();
     void newCommandCancelsAWaitingScript();
+    void watchdogWaitsForTheScript_data();
+    void watchdogWaitsForTheScript();
     void captionsSubstituteNames();
     void captionsWithNamesOfAnyKind_data();
     void captionsWithNamesOfAnyKind();
@@ -117,6 +119,8 @@ private slots:
     void unusableFilesDoNotKeepTheCharacterAway();
     void refusedFilesInOneMessage_data();
     void refusedFilesInOneMessage();
+    void faultyDescriptions_data();
+    void faultyDescriptions();
     void emptyFolderSaysSoAndEnds();
     void soundSwitchesPersist();
 
@@ -498,6 +502,48 @@ void BehaviourTest::newCommandCancelsAWaitingScript()
              (QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:RestPose")}));
 }
 
+// The watchdog's turn during a script's wait comes when the script has ended, so "$stop"
+// stops the script's own animation, not the rest animation.
+void BehaviourTest::watchdogWaitsForTheScript_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("stopped"); // the animation "$stop" interrupted
+
+    QTest::newRow("stop after a wait")
+        << QStringLiteral("Wave+$3000+$stop+Greet")
+        << QStringList{QStringLiteral("Play:Wave"), QStringLiteral("Play:Greet"),
+                       QStringLiteral("Play:RestPose")}
+        << QStringLiteral("Wave");
+    QTest::newRow("stop after a rest token and a wait")
+        << QStringLiteral("$rest+$2500+$stop")
+        << QStringList{QStringLiteral("Play:RestPose"), QStringLiteral("Play:RestPose")}
+        << QStringLiteral("RestPose");
+}
+
+void BehaviourTest::watchdogWaitsForTheScript()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, stopped);
+    BehaviourFixture f;
+    TestCharacterRecipe recipe = owl();
+    recipe.frameDuration = 6000; // every animation runs a minute: only a Stop ends it early
+    f.addCharacter(QStringLiteral("owl"), recipe, OwlDescription);
+    f.start();
+    f.clock->advance(Assistant::StartupMs);
+    f.assistant.setIdlePeriod(1); // the rest animation is due every 2 s
+    f.requests.clear();
+    QList<agent::RequestPtr> queued;
+    QObject::connect(f.assistant.character().get(), &agent::Character::requestQueued,
+                     [&](const agent::RequestPtr& r) { queued << r; });
+
+    f.assistant.runCommand(script);
+    f.clock->advance(3100);
+    QTEST(f.requests, "requests");
+    QCOMPARE(queued.front()->argument(), stopped);
+    QCOMPARE(queued.front()->status(), agent::RequestStatus::Interrupted);
+}
+
 void BehaviourTest::captionsSubstituteNames()
 {
     BehaviourFixture f;
@@ -875,9 +921,8 @@ void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway()
     } else if (fault == u"description folder") {
         QVERIFY(program.mkdir(QStringLiteral("owl.txt")));
     } else if (fault == u"binary description") {
-        // Names and animations that would look usable, then bytes no text holds.
-        QByteArray garbage = QByteArray("Show|Hide\nShow|Hide|RestPose\n") +
-                             QByteArray("\x00\x01\xff\x9c\x1b|x\n", 8);
+        // Bytes no text holds where the names should be, then more of them.
+        QByteArray garbage = QByteArray("\x00\x01\xff\x9c\x1b|x\n", 8);
         for (int i = 0; i < 256; ++i)
             garbage += static_cast<char>(i * 37 % 256);
         QVERIFY(testsupport::writeBytes(program.filePath(QStringLiteral("owl.txt")), garbage));
@@ -900,6 +945,75 @@ void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway()
     }
     // Without a usable description the character's own name serves and it asks for the file.
     QCOMPARE(f.assistant.names().nominative, QStringLiteral("Owl"));
+}
+
+// A description file with a fault: what is text is used, the user is told about the rest
+// once, names standing in for unreadable ones are not stored, and the advice to create the
+// file is given only when there is none.
+void BehaviourTest::faultyDescriptions_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QString>("message"); // its start; empty: no message
+    QTest::addColumn<QString>("nominative");
+    QTest::addColumn<bool>("namesStored");
+    QTest::addColumn<QStringList>("requests");
+
+    const QStringList owlCame{QStringLiteral("Show:fast"), QStringLiteral("Play:Show"),
+                              QStringLiteral("Speak:Привет")};
+    QTest::newRow("DOS end-of-file byte after the last line") << "" << OwlDescription + "\x1A"
+                                                              << ""
+                                                              << "Сова" << true << owlCame;
+    QTest::newRow("one line of garbage among commands") << ""
+                                                        << OwlDescription +
+                                                               "Gr\x01"
+                                                               "eet|Поздороваться\n" +
+                                                               "Greet\n"
+                                                        << "В файле «"
+                                                        << "Сова" << true << owlCame;
+    QTest::newRow("names line refused: names stand in, not stored")
+        << "" << QByteArray("Со\x02ва|Сову\nShow|Hide|RestPose\nWave\n") << "В файле «"
+        << "Owl" << false << owlCame;
+    QTest::newRow("unreadable: a message, no advice, no names stored")
+        << "too large" << QByteArray() << "Не удалось прочитать файл «"
+        << "Owl" << false << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Show:")};
+    QTest::newRow("missing: the advice, names stored")
+        << "missing" << QByteArray() << ""
+        << "Owl" << true
+        << QStringList{
+               QStringLiteral("Show:fast"), QStringLiteral("Show:"),
+               QStringLiteral(
+                   "Speak:Рекомендую создать для меня файл \"owl.txt\" с описанием команд!")};
+}
+
+void BehaviourTest::faultyDescriptions()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, description);
+    QFETCH(QString, message);
+    QFETCH(bool, namesStored);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("owl"), owl(), description, fault.isEmpty());
+    if (fault == u"too large") {
+        QFile file(QDir(f.env.programFolder()).filePath(QStringLiteral("owl.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(characters::MaxDescriptionBytes + 1));
+    }
+    f.assistant.setGreeting(QStringLiteral("Привет"));
+    f.start();
+    f.clock->advance(1000);
+
+    if (message.isEmpty()) {
+        QCOMPARE(f.messages, QStringList());
+    } else {
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].startsWith(message), qPrintable(f.messages[0]));
+    }
+    QTEST(f.assistant.names().nominative, "nominative");
+    QCOMPARE(f.store.readString(OwlKey, QStringLiteral("Имя-в-именительном")).has_value(),
+             namesStored);
+    QTEST(f.requests, "requests");
+    QVERIFY(f.assistant.character()->Visible());
 }
 
 void BehaviourTest::soundSwitchesPersist()
@@ -1016,13 +1130,14 @@ void BehaviourTest::newCharacterInheritsThePeriod()
 
 void BehaviourTest::periodFieldRules()
 {
-    QVERIFY(behaviour::IdleWatchdog::acceptsKey(u'7'));
-    QVERIFY(behaviour::IdleWatchdog::acceptsKey(QChar(8)));
-    QVERIFY(!behaviour::IdleWatchdog::acceptsKey(u'a'));
-    QVERIFY(!behaviour::IdleWatchdog::acceptsKey(u'-'));
     QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QString()), std::optional<int>(0));
     QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("042")), std::optional<int>(42));
     QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1x")), std::nullopt);
+    // What the settings could not store back is no period either.
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("-5")), std::nullopt);
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("+5")), std::nullopt);
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1000")), std::nullopt);
+    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("999")), std::optional<int>(999));
 }
 
 void BehaviourTest::descriptionCheck_data()

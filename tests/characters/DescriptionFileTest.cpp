@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTest>
 #include <stdexcept>
 #include <unistd.h>
@@ -184,6 +185,23 @@ private slots:
             << QByteArray("\xF0\x9F\xA6\x89") << "🦉" << QStringList{"🦉"};
         QTest::newRow("tabs are text")
             << QByteArray("\tСова|\tСову\t") << "\tСова|\tСову\t" << QStringList{"\tСова|\tСову\t"};
+        // What Windows Notepad writes as "Unicode" and "Unicode big endian".
+        const QString text = owl + QStringLiteral("\r\nShow\r\n");
+        const auto utf16 = [&](QStringConverter::Encoding encoding) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            const QByteArray bytes = encoder.encode(text);
+            return bytes;
+        };
+        QTest::newRow("UTF-16 LE with BOM")
+            << utf16(QStringConverter::Utf16LE) << owl << QStringList{owl, "Show"};
+        QTest::newRow("UTF-16 BE with BOM")
+            << utf16(QStringConverter::Utf16BE) << owl << QStringList{owl, "Show"};
+        // Characters 0 to 32 at either end of a line leave it text: a DOS end-of-file byte
+        // after the last line is a blank line.
+        QTest::newRow("DOS end-of-file byte")
+            << owl.toUtf8() + "\r\nShow\r\n\x1A" << owl << QStringList{owl, "Show", "\x1A"};
+        QTest::newRow("control bytes at the ends of a line")
+            << QByteArray("\x1B a|b\x1A\nc") << "\x1B a|b\x1A" << QStringList{"\x1B a|b\x1A", "c"};
     }
 
     void reading()
@@ -231,39 +249,45 @@ private slots:
                  qPrintable(firstLineError));
     }
 
-    // Binary garbage is refused with the file's name, the byte and its line (counted as the
-    // lines are), so that the character comes without it rather than with garbage for names.
-    void notText_data()
+    // A line that is not text is refused alone: it reads as empty, the others keep their
+    // numbers and are used, and the message names the file, the line and the byte.
+    void linesThatAreNotText_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("problem");
-        QTest::newRow("NUL byte") << QByteArray("Сова|Сову\nShow\n") + QByteArray(1, '\0')
-                                  << "это не текстовый файл (байт 0x00 в строке 3)";
-        QTest::newRow("lines ending in CR LF and CR")
-            << QByteArray("a\r\nb\rc\x1b") << "это не текстовый файл (байт 0x1B в строке 3)";
-        QTest::newRow("NUL bytes only")
-            << QByteArray(64, '\0') << "это не текстовый файл (байт 0x00 в строке 1)";
-        QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFEW\0a\0v\0e\0", 10)
-                                     << "это не текстовый файл (байт 0x00 в строке 1)";
-        QByteArray random;
-        for (int i = 0; i < 512; ++i)
-            random += static_cast<char>((i * 193 + 71) % 256);
-        QTest::newRow("random bytes") << random << "это не текстовый файл (байт 0x";
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("problem"); // after "В файле «path» "
+        QTest::newRow("NUL byte on line 3")
+            << QByteArray("Сова|Сову\nShow\nWa") + '\0' + "ve\nGreet\n"
+            << QStringList{"Сова|Сову", "Show", "", "Greet"}
+            << "пропущена строка 3: это не текст (байт 0x00).";
+        QTest::newRow("a NUL is never trimmed")
+            << QByteArray("Сова|Сову\n") + '\0' + "\nShow" << QStringList{"Сова|Сову", "", "Show"}
+            << "пропущена строка 2: это не текст (байт 0x00).";
+        QTest::newRow("escape inside line 1, lines ending in CR LF and CR")
+            << QByteArray("a\x1B"
+                          "b\r\nc\rd")
+            << QStringList{"", "c", "d"} << "пропущена строка 1: это не текст (байт 0x1B).";
+        QTest::newRow("UTF-16 without a byte-order mark")
+            << QByteArray("W\0a\0v\0e\0", 8) << QStringList{}
+            << "пропущена строка 1: это не текст (байт 0x00).";
+        QTest::newRow("several lines: the first is named")
+            << QByteArray("ok\nb\x02"
+                          "d\n\x01x\x01y\n")
+            << QStringList{"ok", "", ""}
+            << "пропущены строки, которые не текст (первая из них — строка 2, байт 0x02).";
     }
 
-    void notText()
+    void linesThatAreNotText()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
         QFETCH(QString, problem);
         testsupport::IsolatedEnvironment env;
         const QString path = writeDescription(env, bytes);
-        const QString expected =
-            QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, problem);
-        const QString firstLineError = errorOf([&] { readFirstLine(path); });
-        const QString linesError = errorOf([&] { readLines(path); });
-        QVERIFY2(firstLineError.startsWith(expected), qPrintable(firstLineError));
-        QCOMPARE(linesError, firstLineError);
-        QVERIFY(firstLineError.endsWith(QStringLiteral(").")));
+        QCOMPARE(readLines(path), lines);
+        const DescriptionText description = readDescription(path);
+        QCOMPARE(refusedLinesMessage(path, description.refused),
+                 QStringLiteral("В файле «%1» ").arg(path) + problem);
     }
 
     void sizeLimitIsInclusive()

@@ -456,22 +456,30 @@ row_many_characters() {
     settings_kept # all 201 are the same character
 }
 
+# A description that exists but cannot be read: its message, and no advice to create it.
+owl_came_without_advice() {
+    owl_came
+    grep -qF 'Рекомендую создать' "$trace" && fail "the owl advised creating a file that exists"
+    return 0
+}
+
 row_huge_description() {
     start_program
     expect_message "Не удалось прочитать файл «$app/Owl.txt»: файл больше 16 МиБ."
-    owl_came 'Рекомендую создать для меня файл "Owl.txt" с описанием команд!'
+    owl_came_without_advice
     close_message_box
     quit_program
     settings_kept
 }
 
-# Binary garbage where the description should be: refused with a message naming the file and
-# the first byte that no text holds; the owl comes without it.
+# Binary garbage where the description should be: its lines that are not text are left out
+# with one message naming the file, the first of them and its byte; the few that are text are
+# used (as commands), so the owl greets with its stored names.
 row_garbage_description() {
     start_program
-    expect_message "Не удалось прочитать файл «$app/Owl.txt»: это не текстовый файл \
-(байт 0x00 в строке 1)."
-    owl_came 'Рекомендую создать для меня файл "Owl.txt" с описанием команд!'
+    expect_message "В файле «$app/Owl.txt» пропущены строки, которые не текст (первая из них \
+— строка 1, байт 0x00)."
+    owl_came 'Здравствуй, Сова!'
     close_message_box
     quit_program
     settings_kept
@@ -480,7 +488,7 @@ row_garbage_description() {
 row_unreadable_description() {
     start_program
     expect_message "Не удалось прочитать файл «$app/Owl.txt»: нет доступа."
-    owl_came 'Рекомендую создать для меня файл "Owl.txt" с описанием команд!'
+    owl_came_without_advice
     close_message_box
     quit_program
     settings_kept

@@ -322,6 +322,27 @@ journey_hide_from_menu() {
     return 0
 }
 
+# "Скрыть" with a departure animation the owl lacks: the message stays on screen after the
+# departure has ended, and the program ends only when it is closed.
+journey_message_on_the_way_out() {
+    sed -i '2s/.*/Show|NoHide|RestPose/' "$app/Owl.txt"
+    start_program
+    wait_trace '^[0-9]+ state started$'
+    owl_on_screen "$owl_x" "$owl_y"
+    click_owl 3
+    sleep 0.5
+    xdo key --delay 100 Up Return
+    wait_trace '^[0-9]+ message "У персонажа «Owl» нет анимации «NoHide»"$'
+    wait_trace '^[0-9]+ state finished$' 15
+    local box
+    box=$(message_box 5)
+    [ -n "$box" ] || fail "the message went with the program before it was closed"
+    kill -0 "$velmora" 2>/dev/null || fail "the program ended before the message was closed"
+    close_message "$box"
+    wait_end 5
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
 # The idle watchdog with a period of 2: the rest animation every 3 seconds (±0.3) while
 # nothing else happens.
 journey_idle_watchdog() {

@@ -92,7 +92,11 @@ private slots:
               QStringLiteral("$rest"), QStringLiteral("Windows-1251"), QStringLiteral("UTF-8"),
               // where an installed copy's user puts characters
               QStringLiteral("~/.local/share/velmora/characters/"),
-              QStringLiteral("$XDG_DATA_HOME/velmora/characters/")})
+              QStringLiteral("$XDG_DATA_HOME/velmora/characters/"),
+              // the menu's own items: "Скрыть" ends the program, and how to come back
+              QStringLiteral("«Озвучивать речь»"), QStringLiteral("«Звуковые эффекты»"),
+              QStringLiteral("завершается</b>"),
+              QStringLiteral("Чтобы вернуть персонажа после «Скрыть»"), QStringLiteral("UTF-16")})
             QVERIFY2(text.contains(needle), qPrintable(needle));
     }
 

@@ -148,7 +148,7 @@ private slots:
                                                   "«{settings}/settings.reg»: не удалось создать "
                                                   "папку «{settings}» (такой файл уже есть).");
         const QString greetingFailed =
-            QStringLiteral("Текст приветствия длиннее 10000 знаков не сохранён: сохранён "
+            QStringLiteral("Текст приветствия длиннее 100000 знаков не сохранён: сохранён "
                            "прежний текст.");
         QTest::newRow("autostart folder")
             << "autostart" << false << QStringList{entryFailed} << true << false;
@@ -236,11 +236,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(settings::SaveError, f.settings.savePosition(300, 400));
         QVERIFY(QDir().rmdir(f.store.filePath()));
         f.settings.save(owlSettings(false));
-        QCOMPARE(f.settings.restoredPosition({1920, 1080}), QPoint(300, 400));
+        QCOMPARE(f.settings.storedPosition(), std::optional<QPoint>(QPoint(300, 400)));
         // Written once: a later position replaces it.
         f.settings.savePosition(10, 20);
         f.settings.save(owlSettings(false));
-        QCOMPARE(f.settings.restoredPosition({1920, 1080}), QPoint(10, 20));
+        QCOMPARE(f.settings.storedPosition(), std::optional<QPoint>(QPoint(10, 20)));
+    // Nothing a save writes is refused when read back: a period out of range is kept within it.
+    void savedPeriodReadsBack_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("read");
+        QTest::newRow("negative") << -5 << 0;
+        QTest::newRow("above the range") << 1000 << 999;
+        QTest::newRow("top of the range") << 999 << 999;
+    }
+
+    void savedPeriodReadsBack()
+    {
+        QFETCH(int, saved);
+        Fixture f;
+        settings::SavedSettings values = owlSettings(false);
+        values.idlePeriod = saved;
+        f.settings.save(values);
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QVERIFY(owl);
+        QTEST(owl->idlePeriod.value_or(-1), "read");
+    }
+
+    // Names that stand in for unreadable ones are not written; those stored stay.
+    void standInNamesAreNotStored()
+    {
+        Fixture f;
+        f.settings.save(owlSettings(false));
+        settings::SavedSettings values = owlSettings(false);
+        values.names = {QStringLiteral("Owl"), QStringLiteral("Owl")};
+        values.namesStored = false;
+        values.idlePeriod = 7;
+        f.settings.save(values);
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QVERIFY(owl);
+        QCOMPARE(owl->names,
+                 (core::AssistantNames{QStringLiteral("Сова"), QStringLiteral("Сову")}));
+        QCOMPARE(owl->idlePeriod, std::optional<int>(7));
     }
 
     void loadCharacter_data()

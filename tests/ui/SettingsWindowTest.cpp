@@ -49,6 +49,7 @@ private slots:
     void renameButtonNeedsBothNames_data();
     void renameButtonNeedsBothNames();
     void renameKeepsNamesAsTyped();
+    void renameOpensOnTheNominativeName();
     void silverUnderLabelsAndFields_data();
     void silverUnderLabelsAndFields();
     void startAtLoginNamesTheLogin();
@@ -247,14 +248,30 @@ void SettingsWindowTest::greetingTakesNoMoreThanIsKept()
 void SettingsWindowTest::periodField_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted"); // over the whole text
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("reported");
     QTest::newRow("digits") << "42"
+                            << ""
                             << "42" << 42;
     QTest::newRow("letters are not typed") << "4a2"
+                                           << ""
                                            << "42" << 42;
     QTest::newRow("at most three") << "12345"
+                                   << ""
                                    << "123" << 123;
+    QTest::newRow("minus is not typed") << "-5"
+                                        << ""
+                                        << "5" << 5;
+    QTest::newRow("pasted digits") << "7"
+                                   << "042"
+                                   << "042" << 42;
+    QTest::newRow("pasted negative number is refused") << "7"
+                                                       << "-5"
+                                                       << "7" << 7;
+    QTest::newRow("pasted number with spaces is refused") << "7"
+                                                          << " 12 "
+                                                          << "7" << 7;
 }
 
 void SettingsWindowTest::periodField()
@@ -265,6 +282,12 @@ void SettingsWindowTest::periodField()
     window.show();
     QSignalSpy edited(&window, &ui::SettingsWindow::idlePeriodEdited);
     QTest::keyClicks(window.idlePeriodEdit, typed);
+    QFETCH(QString, pasted);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        window.idlePeriodEdit->selectAll();
+        window.idlePeriodEdit->paste();
+    }
     QTEST(window.idlePeriodEdit->text(), "text");
     QTEST(edited.last().at(0).toInt(), "reported");
     // Pasted text that is not a number clears the field: the period is 0.
@@ -339,6 +362,26 @@ void SettingsWindowTest::renameKeepsNamesAsTyped()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.names(),
              (core::AssistantNames{QStringLiteral(" Филин "), QStringLiteral(" Филина ")}));
+}
+
+// Opened again after the accusative field was used, typing still replaces the nominative.
+void SettingsWindowTest::renameOpensOnTheNominativeName()
+{
+    ui::RenameDialog dialog;
+    dialog.showNames({QStringLiteral("Сова"), QStringLiteral("Сову")});
+    dialog.show();
+    dialog.accusativeEdit->setFocus();
+    dialog.accusativeEdit->selectAll();
+    dialog.hide();
+
+    dialog.showNames({QStringLiteral("Сова"), QStringLiteral("Сову")});
+    dialog.show();
+    QCOMPARE(dialog.focusWidget(), dialog.nominativeEdit);
+    QCOMPARE(dialog.nominativeEdit->selectedText(), QStringLiteral("Сова"));
+    QVERIFY(!dialog.accusativeEdit->hasSelectedText());
+    QTest::keyClicks(dialog.focusWidget(), QStringLiteral("Filin"));
+    QCOMPARE(dialog.names(),
+             (core::AssistantNames{QStringLiteral("Filin"), QStringLiteral("Сову")}));
 }
 
 void SettingsWindowTest::silverUnderLabelsAndFields_data()

@@ -159,7 +159,7 @@ def huge_description(app, config):
 
 
 def garbage_description(app, config):
-    # Random bytes with NULs and no line structure, but no character a caption could use.
+    # Random bytes with NULs and little line structure: most lines are not text.
     good_settings(app, config)
     rng = random.Random(7)
     data = bytearray(rng.randrange(256) for _ in range(8192))
