@@ -265,6 +265,8 @@ acs::Animation readAnimation(const Entry& json, size_t imageCount)
     if (json.has("return"))
         animation.returnAnimation = json.text("return");
     const QJsonArray frames = json.array("frames");
+    if (frames.isEmpty())
+        json.fail(QStringLiteral("frames"), QStringLiteral("an animation needs at least one frame"));
     for (qsizetype i = 0; i < frames.size(); ++i)
         animation.frames.push_back(readFrame(json.item("frames", frames, i), size_t(frames.size()), imageCount));
     return animation;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdio>
 
 namespace tool {
 namespace {
@@ -192,6 +193,26 @@ QJsonObject manifest(const acs::CharacterData& character, const QDir& dir)
     return json;
 }
 
+// Everything in the file. An animation the reader refuses is kept by name with no frames,
+// so that build names it until its author gives it frames.
+acs::CharacterData readCharacter(const acs::CharacterFile& file)
+{
+    acs::CharacterData character{file.info(), {}, {}, {}};
+    for (size_t i = 0; i < file.animations().size(); ++i) {
+        try {
+            character.animations.push_back(file.readAnimation(i));
+        } catch (const acs::Error& error) {
+            std::fprintf(stderr, "velmora-acs: warning: written with no frames: %s\n", error.what());
+            character.animations.push_back({file.animations()[i].name, acs::Transition::None, {}, {}});
+        }
+    }
+    for (size_t i = 0; i < file.imageCount(); ++i)
+        character.images.push_back(file.readImage(i));
+    for (size_t i = 0; i < file.soundCount(); ++i)
+        character.sounds.push_back(file.readSound(i));
+    return character;
+}
+
 } // namespace
 
 int runExtract(const QStringList& args)
@@ -200,7 +221,7 @@ int runExtract(const QStringList& args)
     arguments.requireCount(2);
     const QString target = arguments.positional(1, "DIR");
     const acs::CharacterFile file = openCharacter(arguments);
-    const acs::CharacterData character = file.readAll();
+    const acs::CharacterData character = readCharacter(file);
     QDir dir(target);
     for (const char* sub : {"images", "sounds"}) {
         if (!dir.mkpath(QLatin1String(sub)))
