@@ -40,7 +40,10 @@ void warn(const QString& message)
 class Entry
 {
 public:
-    Entry(QJsonObject object, QString where) : m_object(std::move(object)), m_where(std::move(where)) {}
+    Entry(QJsonObject object, QString where)
+        : m_object(std::move(object)), m_where(std::move(where))
+    {
+    }
 
     [[noreturn]] void fail(const QString& key, const QString& problem) const
     {
@@ -101,7 +104,8 @@ public:
     {
         const auto guid = folder::parseGuid(string(key));
         if (!guid)
-            fail(QLatin1String(key), QStringLiteral("must be a GUID like {01234567-89ab-cdef-0123-456789abcdef}"));
+            fail(QLatin1String(key),
+                 QStringLiteral("must be a GUID like {01234567-89ab-cdef-0123-456789abcdef}"));
         return *guid;
     }
     acs::Rgb color(const char* key) const
@@ -156,7 +160,8 @@ Enum named(const Entry& entry, const char* key, const char* (*name)(Enum), const
     QStringList names;
     for (const Enum value : all)
         names << QLatin1String(name(value));
-    entry.fail(QLatin1String(key), QStringLiteral("\"%1\" is none of %2").arg(text, names.join(QStringLiteral(", "))));
+    entry.fail(QLatin1String(key),
+               QStringLiteral("\"%1\" is none of %2").arg(text, names.join(QStringLiteral(", "))));
 }
 
 acs::VoiceInfo readVoice(const Entry& json)
@@ -172,11 +177,16 @@ acs::VoiceInfo readVoice(const Entry& json)
 
 acs::BalloonInfo readBalloon(const Entry& json)
 {
-    return {json.number<uint8_t>("lines"),     json.number<uint8_t>("charactersPerLine"),
-            json.color("text"),                json.color("background"),
-            json.color("border"),              json.text("font"),
-            json.number<int32_t>("fontHeight"), json.number<int32_t>("fontWeight"),
-            json.boolean("italic"),            json.number<uint8_t>("fontFlag")};
+    return {json.number<uint8_t>("lines"),
+            json.number<uint8_t>("charactersPerLine"),
+            json.color("text"),
+            json.color("background"),
+            json.color("border"),
+            json.text("font"),
+            json.number<int32_t>("fontHeight"),
+            json.number<int32_t>("fontWeight"),
+            json.boolean("italic"),
+            json.number<uint8_t>("fontFlag")};
 }
 
 QByteArray base64(const Entry& json, const char* key)
@@ -202,23 +212,27 @@ acs::Frame readFrame(const Entry& json, size_t frameCount, size_t imageCount)
     if (json.has("exit")) {
         if (json.value("exit").isString()) {
             if (json.string("exit") != QLatin1String("end"))
-                json.fail(QStringLiteral("exit"), QStringLiteral("must be a frame number or \"end\""));
+                json.fail(QStringLiteral("exit"),
+                          QStringLiteral("must be a frame number or \"end\""));
             frame.exit = acs::ExitEnd;
         } else {
             frame.exit = int16_t(json.integer("exit", 0, std::numeric_limits<int16_t>::max()));
         }
     }
     const auto checkImage = [&](const Entry& entry) {
-        const auto index = uint32_t(entry.integer("image", 0, std::numeric_limits<uint32_t>::max()));
+        const auto index =
+            uint32_t(entry.integer("image", 0, std::numeric_limits<uint32_t>::max()));
         if (index >= imageCount)
-            entry.fail(QStringLiteral("image"),
-                       QStringLiteral("no image %1 (the images list has %2)").arg(index).arg(imageCount));
+            entry.fail(
+                QStringLiteral("image"),
+                QStringLiteral("no image %1 (the images list has %2)").arg(index).arg(imageCount));
         return index;
     };
     const QJsonArray images = json.array("images");
     for (qsizetype i = 0; i < images.size(); ++i) {
         const Entry image = json.item("images", images, i);
-        frame.images.push_back({checkImage(image), image.number<int16_t>("x"), image.number<int16_t>("y")});
+        frame.images.push_back(
+            {checkImage(image), image.number<int16_t>("x"), image.number<int16_t>("y")});
     }
     if (json.has("branches")) {
         const QJsonArray branches = json.array("branches");
@@ -227,9 +241,10 @@ acs::Frame readFrame(const Entry& json, size_t frameCount, size_t imageCount)
             const Entry branch = json.item("branches", branches, i);
             const auto target = branch.number<uint16_t>("frame");
             if (target >= frameCount)
-                branch.fail(QStringLiteral("frame"), QStringLiteral("no frame %1 (the animation has %2)")
-                                                         .arg(target)
-                                                         .arg(frameCount));
+                branch.fail(QStringLiteral("frame"),
+                            QStringLiteral("no frame %1 (the animation has %2)")
+                                .arg(target)
+                                .arg(frameCount));
             const auto probability = uint16_t(branch.integer("probability", 0, 100));
             total += probability;
             frame.branches.push_back({target, probability});
@@ -239,17 +254,16 @@ acs::Frame readFrame(const Entry& json, size_t frameCount, size_t imageCount)
                       QStringLiteral("the probabilities add up to %1, more than 100").arg(total));
     }
     if (json.has("mouths")) {
-        static const acs::Mouth mouths[] = {acs::Mouth::Closed, acs::Mouth::Wide1, acs::Mouth::Wide2,
-                                            acs::Mouth::Wide3,  acs::Mouth::Wide4, acs::Mouth::Medium,
-                                            acs::Mouth::Narrow};
+        static const acs::Mouth mouths[] = {
+            acs::Mouth::Closed, acs::Mouth::Wide1,  acs::Mouth::Wide2, acs::Mouth::Wide3,
+            acs::Mouth::Wide4,  acs::Mouth::Medium, acs::Mouth::Narrow};
         const QJsonArray overlays = json.array("mouths");
         for (qsizetype i = 0; i < overlays.size(); ++i) {
             const Entry overlay = json.item("mouths", overlays, i);
-            frame.overlays.push_back({named(overlay, "mouth", folder::mouthName, mouths),
-                                      overlay.boolean("replace"), checkImage(overlay),
-                                      overlay.number<int16_t>("x"), overlay.number<int16_t>("y"),
-                                      overlay.number<uint16_t>("centreX"),
-                                      overlay.number<uint16_t>("centreY")});
+            frame.overlays.push_back(
+                {named(overlay, "mouth", folder::mouthName, mouths), overlay.boolean("replace"),
+                 checkImage(overlay), overlay.number<int16_t>("x"), overlay.number<int16_t>("y"),
+                 overlay.number<uint16_t>("centreX"), overlay.number<uint16_t>("centreY")});
         }
     }
     return frame;
@@ -257,8 +271,8 @@ acs::Frame readFrame(const Entry& json, size_t frameCount, size_t imageCount)
 
 acs::Animation readAnimation(const Entry& json, size_t imageCount)
 {
-    static const acs::Transition transitions[] = {acs::Transition::Return, acs::Transition::ExitBranches,
-                                                  acs::Transition::None};
+    static const acs::Transition transitions[] = {
+        acs::Transition::Return, acs::Transition::ExitBranches, acs::Transition::None};
     acs::Animation animation;
     animation.name = json.text("name");
     animation.transition = named(json, "transition", folder::transitionName, transitions);
@@ -266,9 +280,11 @@ acs::Animation readAnimation(const Entry& json, size_t imageCount)
         animation.returnAnimation = json.text("return");
     const QJsonArray frames = json.array("frames");
     if (frames.isEmpty())
-        json.fail(QStringLiteral("frames"), QStringLiteral("an animation needs at least one frame"));
+        json.fail(QStringLiteral("frames"),
+                  QStringLiteral("an animation needs at least one frame"));
     for (qsizetype i = 0; i < frames.size(); ++i)
-        animation.frames.push_back(readFrame(json.item("frames", frames, i), size_t(frames.size()), imageCount));
+        animation.frames.push_back(
+            readFrame(json.item("frames", frames, i), size_t(frames.size()), imageCount));
     return animation;
 }
 
@@ -315,7 +331,8 @@ std::vector<uint8_t> paletteIndices(const QImage& image, const acs::CharacterInf
                 if (i == info.transparentIndex)
                     continue;
                 const acs::Rgb& c = info.palette[i];
-                const int dr = c.red - qRed(rgb), dg = c.green - qGreen(rgb), db = c.blue - qBlue(rgb);
+                const int dr = c.red - qRed(rgb), dg = c.green - qGreen(rgb),
+                          db = c.blue - qBlue(rgb);
                 const int distance = dr * dr + dg * dg + db * db;
                 if (distance < bestDistance) {
                     best = int(i);
@@ -323,7 +340,8 @@ std::vector<uint8_t> paletteIndices(const QImage& image, const acs::CharacterInf
                 }
             }
             if (best < 0)
-                throw BuildError(QStringLiteral("%1: the palette has no colour for its pixels").arg(path));
+                throw BuildError(
+                    QStringLiteral("%1: the palette has no colour for its pixels").arg(path));
             if (bestDistance > 0)
                 ++approximated;
             out = known[rgb] = uint8_t(best);
@@ -358,7 +376,10 @@ acs::Image readImage(const QJsonValue& entry, qsizetype index, const acs::Charac
     const QString path = entry.toString();
     const QString file = dir.filePath(path);
     if (!QFile::exists(file))
-        throw BuildError(QStringLiteral("%1: missing (images[%2] of %3)").arg(path).arg(index).arg(folder::ManifestName));
+        throw BuildError(QStringLiteral("%1: missing (images[%2] of %3)")
+                             .arg(path)
+                             .arg(index)
+                             .arg(folder::ManifestName));
     const QImage png(file);
     if (png.isNull())
         throw BuildError(QStringLiteral("%1: not an image that can be read").arg(path));
@@ -383,7 +404,8 @@ std::vector<uint8_t> readSound(const QString& path, const QDir& dir)
     } catch (const acs::Error& error) {
         if (error.code() == acs::ErrorCode::BadSignature)
             throw BuildError(QStringLiteral("%1: not a RIFF/WAVE file").arg(path));
-        warn(QStringLiteral("stored as given, but it will not play: %1").arg(QString::fromStdString(error.what())));
+        warn(QStringLiteral("stored as given, but it will not play: %1")
+                 .arg(QString::fromStdString(error.what())));
     }
     return bytes;
 }
@@ -392,7 +414,8 @@ acs::CharacterData readFolder(const QDir& dir)
 {
     QFile file(dir.filePath(folder::ManifestName));
     if (!file.open(QIODevice::ReadOnly))
-        throw BuildError(QStringLiteral("%1: cannot be read: %2").arg(folder::ManifestName, file.errorString()));
+        throw BuildError(
+            QStringLiteral("%1: cannot be read: %2").arg(folder::ManifestName, file.errorString()));
     QJsonParseError parseError;
     const QByteArray text = file.readAll();
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
@@ -406,8 +429,10 @@ acs::CharacterData readFolder(const QDir& dir)
     if (!document.isObject())
         throw BuildError(QStringLiteral("%1: must hold one object").arg(folder::ManifestName));
     const Entry json(document.object(), QStringLiteral("character"));
-    if (json.integer("formatVersion", 0, std::numeric_limits<int>::max()) != folder::ManifestVersion)
-        json.fail(QStringLiteral("formatVersion"), QStringLiteral("this tool reads version %1").arg(folder::ManifestVersion));
+    if (json.integer("formatVersion", 0, std::numeric_limits<int>::max()) !=
+        folder::ManifestVersion)
+        json.fail(QStringLiteral("formatVersion"),
+                  QStringLiteral("this tool reads version %1").arg(folder::ManifestVersion));
 
     acs::CharacterData character;
     acs::CharacterInfo& info = character.info;
@@ -425,7 +450,8 @@ acs::CharacterData readFolder(const QDir& dir)
     for (qsizetype i = 0; i < palette.size(); ++i) {
         const auto colour = folder::parseColor(palette[i].toString());
         if (!colour)
-            json.fail(QStringLiteral("palette[%1]").arg(i), QStringLiteral("must be a colour like #1a2b3c"));
+            json.fail(QStringLiteral("palette[%1]").arg(i),
+                      QStringLiteral("must be a colour like #1a2b3c"));
         info.palette.push_back(*colour);
     }
     if (json.has("voice"))
@@ -434,7 +460,8 @@ acs::CharacterData readFolder(const QDir& dir)
         info.balloon = readBalloon(json.object("balloon"));
     if (json.has("trayIcon")) {
         const Entry tray = json.object("trayIcon");
-        info.trayIcon = acs::TrayIcon{toBytes(base64(tray, "mask")), toBytes(base64(tray, "color"))};
+        info.trayIcon =
+            acs::TrayIcon{toBytes(base64(tray, "mask")), toBytes(base64(tray, "color"))};
     }
     const QJsonArray languages = json.array("languages");
     for (qsizetype i = 0; i < languages.size(); ++i) {
@@ -458,11 +485,11 @@ acs::CharacterData readFolder(const QDir& dir)
             readAnimation(json.item("animations", animations, i), size_t(images.size())));
     for (qsizetype i = 0; i < animations.size(); ++i) {
         const std::u16string& target = character.animations[size_t(i)].returnAnimation;
-        const bool known = target.empty() ||
-                           std::any_of(character.animations.begin(), character.animations.end(),
-                                       [&](const acs::Animation& a) {
-                                           return acs::equalsIgnoringAsciiCase(a.name, target);
-                                       });
+        const bool known =
+            target.empty() || std::any_of(character.animations.begin(), character.animations.end(),
+                                          [&](const acs::Animation& a) {
+                                              return acs::equalsIgnoringAsciiCase(a.name, target);
+                                          });
         if (!known)
             json.item("animations", animations, i)
                 .fail(QStringLiteral("return"),
@@ -487,7 +514,8 @@ int runBuild(const QStringList& args)
         throw UsageError(QStringLiteral("missing -o FILE"));
     const acs::CharacterData character = readFolder(dir);
     const std::vector<uint8_t> bytes = acs::writeCharacter(character);
-    saveFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), *output);
+    saveFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+             *output);
     return 0;
 }
 

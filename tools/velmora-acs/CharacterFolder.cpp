@@ -38,8 +38,9 @@ QString colorText(const acs::Rgb& c)
 
 std::optional<acs::Guid> parseGuid(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\{([0-9a-fA-F]{8})-([0-9a-fA-F]{4})-([0-9a-fA-F]{4})-([0-9a-fA-F]{4})-([0-9a-fA-F]{12})\\}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\{([0-9a-fA-F]{8})-([0-9a-fA-F]{4})-([0-9a-fA-F]{4})-([0-9a-fA-F]{4})-(["
+                       "0-9a-fA-F]{12})\\}$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -77,7 +78,7 @@ const char* transitionName(acs::Transition transition)
 
 const char* mouthName(acs::Mouth mouth)
 {
-    static const char* const names[acs::MouthKinds] = {"closed", "wide1", "wide2", "wide3",
+    static const char* const names[acs::MouthKinds] = {"closed", "wide1",  "wide2", "wide3",
                                                        "wide4",  "medium", "narrow"};
     const auto index = size_t(mouth);
     return index < std::size(names) ? names[index] : "closed";

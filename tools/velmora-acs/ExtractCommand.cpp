@@ -66,13 +66,14 @@ QJsonObject frameJson(const acs::Frame& frame)
         json[QStringLiteral("exit")] = frame.exit;
     QJsonArray images;
     for (const auto& image : frame.images)
-        images.append(QJsonObject{{"image", qint64(image.imageIndex)}, {"x", image.x}, {"y", image.y}});
+        images.append(
+            QJsonObject{{"image", qint64(image.imageIndex)}, {"x", image.x}, {"y", image.y}});
     json[QStringLiteral("images")] = images;
     if (!frame.branches.empty()) {
         QJsonArray branches;
         for (const auto& branch : frame.branches)
-            branches.append(QJsonObject{{"frame", branch.targetFrame},
-                                        {"probability", branch.probability}});
+            branches.append(
+                QJsonObject{{"frame", branch.targetFrame}, {"probability", branch.probability}});
         json[QStringLiteral("branches")] = branches;
     }
     if (!frame.overlays.empty()) {
@@ -114,7 +115,8 @@ QImage indexedImage(const acs::Image& image, const acs::CharacterInfo& info)
         std::max({info.palette.size(), size_t(highest) + 1, size_t(info.transparentIndex) + 1});
     QList<QRgb> table(qsizetype(colours), qRgb(0, 0, 0));
     for (size_t i = 0; i < info.palette.size(); ++i)
-        table[qsizetype(i)] = qRgb(info.palette[i].red, info.palette[i].green, info.palette[i].blue);
+        table[qsizetype(i)] =
+            qRgb(info.palette[i].red, info.palette[i].green, info.palette[i].blue);
     table[info.transparentIndex] &= 0x00FFFFFFu;
     out.setColorTable(table);
     for (int y = 0; y < image.height; ++y)
@@ -137,17 +139,17 @@ QJsonValue imageEntry(const acs::Image& image, size_t index, const acs::Characte
 QJsonObject manifest(const acs::CharacterData& character, const QDir& dir)
 {
     const acs::CharacterInfo& info = character.info;
-    QJsonObject json{{"format", "velmora-character"},
-                     {"formatVersion", folder::ManifestVersion},
-                     {"version", QStringLiteral("%1.%2").arg(info.majorVersion).arg(info.minorVersion)},
-                     {"guid", folder::guidText(info.guid)},
-                     {"width", info.width},
-                     {"height", info.height},
-                     {"transparentIndex", info.transparentIndex},
-                     {"flags", qint64(info.flags)},
-                     {"animationSetVersion", QStringLiteral("%1.%2")
-                                                 .arg(info.animationSetMajor)
-                                                 .arg(info.animationSetMinor)}};
+    QJsonObject json{
+        {"format", "velmora-character"},
+        {"formatVersion", folder::ManifestVersion},
+        {"version", QStringLiteral("%1.%2").arg(info.majorVersion).arg(info.minorVersion)},
+        {"guid", folder::guidText(info.guid)},
+        {"width", info.width},
+        {"height", info.height},
+        {"transparentIndex", info.transparentIndex},
+        {"flags", qint64(info.flags)},
+        {"animationSetVersion",
+         QStringLiteral("%1.%2").arg(info.animationSetMajor).arg(info.animationSetMinor)}};
     QJsonArray languages;
     for (const auto& entry : info.localized)
         languages.append(QJsonObject{{"language", languageText(entry.languageId)},
@@ -164,9 +166,9 @@ QJsonObject manifest(const acs::CharacterData& character, const QDir& dir)
     if (info.balloon)
         json[QStringLiteral("balloon")] = balloonJson(*info.balloon);
     if (info.trayIcon)
-        json[QStringLiteral("trayIcon")] =
-            QJsonObject{{"mask", QString::fromLatin1(toByteArray(info.trayIcon->mask).toBase64())},
-                        {"color", QString::fromLatin1(toByteArray(info.trayIcon->color).toBase64())}};
+        json[QStringLiteral("trayIcon")] = QJsonObject{
+            {"mask", QString::fromLatin1(toByteArray(info.trayIcon->mask).toBase64())},
+            {"color", QString::fromLatin1(toByteArray(info.trayIcon->color).toBase64())}};
     QJsonArray states;
     for (const auto& state : info.states) {
         QJsonArray names;
@@ -202,8 +204,10 @@ acs::CharacterData readCharacter(const acs::CharacterFile& file)
         try {
             character.animations.push_back(file.readAnimation(i));
         } catch (const acs::Error& error) {
-            std::fprintf(stderr, "velmora-acs: warning: written with no frames: %s\n", error.what());
-            character.animations.push_back({file.animations()[i].name, acs::Transition::None, {}, {}});
+            std::fprintf(stderr, "velmora-acs: warning: written with no frames: %s\n",
+                         error.what());
+            character.animations.push_back(
+                {file.animations()[i].name, acs::Transition::None, {}, {}});
         }
     }
     for (size_t i = 0; i < file.imageCount(); ++i)
@@ -225,11 +229,13 @@ int runExtract(const QStringList& args)
     QDir dir(target);
     for (const char* sub : {"images", "sounds"}) {
         if (!dir.mkpath(QLatin1String(sub)))
-            throw std::runtime_error(
-                QStringLiteral("cannot create %1").arg(dir.filePath(QLatin1String(sub))).toStdString());
+            throw std::runtime_error(QStringLiteral("cannot create %1")
+                                         .arg(dir.filePath(QLatin1String(sub)))
+                                         .toStdString());
     }
     const QJsonObject json = manifest(character, dir);
-    saveFile(QJsonDocument(json).toJson(QJsonDocument::Indented), dir.filePath(folder::ManifestName));
+    saveFile(QJsonDocument(json).toJson(QJsonDocument::Indented),
+             dir.filePath(folder::ManifestName));
     return 0;
 }
 
