@@ -88,7 +88,8 @@ private slots:
         QTest::addColumn<QString>("file"); // empty: the shared file is absent
         QTest::addColumn<QString>("name");
         QTest::newRow("sample") << m_sample << QStringLiteral("sample.acs");
-        QTest::newRow("owl") << testsupport::sourceDir() + QStringLiteral("/resources/characters/Owl.acs")
+        QTest::newRow("owl") << testsupport::sourceDir() +
+                                    QStringLiteral("/resources/characters/Owl.acs")
                              << QStringLiteral("Owl.acs");
         for (const char* name : {"Genie.acs", "Dot.acs", "Otacon.acs", "Hoss.acs", "real/Firey.acs",
                                  "real/Hearty.acs", "real/Isabella.acs", "real/Lot.acs",
@@ -195,7 +196,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, message);
-        const QString folder = extract(m_sample, QStringLiteral("wrong-") + QTest::currentDataTag());
+        const QString folder =
+            extract(m_sample, QStringLiteral("wrong-") + QTest::currentDataTag());
         QVERIFY(!folder.isEmpty());
         QFile manifest(folder + QStringLiteral("/character.json"));
         QVERIFY(manifest.open(QIODevice::ReadOnly));
