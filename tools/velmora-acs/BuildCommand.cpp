@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <numeric>
 
 namespace tool {
 namespace {

@@ -276,15 +276,14 @@ Manifest readManifest(const QByteArray& text)
     if (parseError.error != QJsonParseError::NoError) {
         const auto before = text.left(parseError.offset);
         throw FolderError(QStringLiteral("%1: line %2: %3")
-                             .arg(ManifestName)
-                             .arg(before.count('\n') + 1)
-                             .arg(parseError.errorString()));
+                              .arg(ManifestName)
+                              .arg(before.count('\n') + 1)
+                              .arg(parseError.errorString()));
     }
     if (!document.isObject())
         throw FolderError(QStringLiteral("%1: must hold one object").arg(ManifestName));
     const Entry json(document.object(), QStringLiteral("character"));
-    if (json.integer("formatVersion", 0, std::numeric_limits<int>::max()) !=
-        ManifestVersion)
+    if (json.integer("formatVersion", 0, std::numeric_limits<int>::max()) != ManifestVersion)
         json.fail(QStringLiteral("formatVersion"),
                   QStringLiteral("this tool reads version %1").arg(ManifestVersion));
 
@@ -349,8 +348,8 @@ Manifest readManifest(const QByteArray& text)
                                           });
         if (!known)
             json.item("animations", animations, i)
-                .fail(QStringLiteral("return"),
-                      QStringLiteral("no animation named \"%1\"").arg(QString::fromStdU16String(target)));
+                .fail(QStringLiteral("return"), QStringLiteral("no animation named \"%1\"")
+                                                    .arg(QString::fromStdU16String(target)));
     }
     for (qsizetype i = 0; i < images.size(); ++i) {
         if (images[i].isObject()) {
