@@ -23,5 +23,7 @@ int runSound(const QStringList& args);
 int runCheckDescription(const QStringList& args); // on the program's description reader
 int runPlay(const QStringList& args);             // PlayCommand.cpp, on the character engine
 int runSpeak(const QStringList& args);            // SpeakCommand.cpp, on espeak-ng
+int runExtract(const QStringList& args);          // ExtractCommand.cpp
+int runBuild(const QStringList& args);            // BuildCommand.cpp
 
 } // namespace tool

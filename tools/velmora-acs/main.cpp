@@ -26,6 +26,9 @@ constexpr tool::Command Commands[] = {
      "show the character and play animations through the engine", tool::runPlay},
     {"speak", "FILE TEXT -o OUT.wav",
      "the character's voice into a WAVE file, with word and mouth times", tool::runSpeak},
+    {"extract", "FILE DIR", "the character as a folder: character.json, PNGs and WAVs",
+     tool::runExtract},
+    {"build", "DIR -o FILE", "a character file from a folder that extract wrote", tool::runBuild},
 };
 
 void printUsage()
