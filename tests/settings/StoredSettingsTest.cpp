@@ -241,6 +241,8 @@ private slots:
         f.settings.savePosition(10, 20);
         f.settings.save(owlSettings(false));
         QCOMPARE(f.settings.storedPosition(), std::optional<QPoint>(QPoint(10, 20)));
+    }
+
     // Nothing a save writes is refused when read back: a period out of range is kept within it.
     void savedPeriodReadsBack_data()
     {
