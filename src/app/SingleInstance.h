@@ -1,24 +1,47 @@
 #pragma once
 // One running program per user: a lock named "Tavrix" in the user's runtime folder (without
-// one, in $XDG_CACHE_HOME/velmora, private to the user), held until the process ends. A lock left behind by a process that died does not block a new start.
+// one, in $XDG_CACHE_HOME/velmora, private to the user), held until the process ends. A lock
+// left behind by a process that died does not block a new start.
+//
+// Beside the lock the running program listens on a local socket: a second start connects to
+// it to ask for the settings window, and then ends. The lock alone decides who runs.
 
 #include <QLockFile>
+#include <QObject>
 #include <QString>
 #include <memory>
 
+class QSocketNotifier;
+
 namespace app {
 
-class SingleInstance
+class SingleInstance : public QObject
 {
+    Q_OBJECT
 public:
-    explicit SingleInstance(const QString& name);
-    // True when this process now holds the lock; false when another instance holds it.
+    explicit SingleInstance(const QString& name, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process now holds the lock, and then listens for requests; false when
+    // another instance holds it.
     bool acquire();
+    // From a second start: asks the running instance to show its settings window. False when
+    // none listens.
+    bool askToShow() const;
 
     static QString lockFolder();
 
+signals:
+    void showRequested();
+
 private:
+    void listen();
+    void takeRequests();
+
     std::unique_ptr<QLockFile> m_lock;
+    QString m_socketPath;
+    int m_socket = -1;
+    std::unique_ptr<QSocketNotifier> m_requests;
 };
 
 } // namespace app
