@@ -22,6 +22,7 @@ packages=(
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file
+  lintian           # the package test checks the .deb against Debian's rules
   # benchmarks and fuzzing
   libbenchmark-dev zlib1g-dev
   libxcb-damage0-dev # the start-up benchmark sees a window's first picture arrive
