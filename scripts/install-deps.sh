@@ -19,6 +19,7 @@ packages=(
   xdg-utils         # xdg-open: the help page and the author's site
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
   xvfb x11-utils imagemagick openbox trayer xdotool
+  xfwm4 # a second window manager: the settings window put away while it is busy at start-up
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file

@@ -9,27 +9,30 @@
 #   second_start  starting the program again while it runs brings up the running program's
 #                 settings window, and the second start ends with status 0.
 #
-#   window_manager.sh PROGRAM ROW
+#   window_manager.sh PROGRAM ROW [WINDOW_MANAGER]
+#
+# WINDOW_MANAGER is openbox (the default) or xfwm4 (its compositor off, no settings daemon).
 #
 # Exit 77 (skipped) when Xvfb, the window manager, the panel or the X tools are missing.
 set -u
 
 program=$1
 row=$2
+manager=${3:-openbox}
 
 skip() {
     echo "SKIP: $*"
     exit 77
 }
 fail() {
-    echo "FAIL ($row): $*"
+    echo "FAIL ($row, $manager): $*"
     [ -n "$display" ] && { echo "windows:"; describe_windows; }
     [ -s "$work/wm.log" ] && { echo "window manager:"; cat "$work/wm.log"; }
     [ -f "$work/program.log" ] && cat "$work/program.log"
     exit 1
 }
 
-for p in Xvfb xdpyinfo xwininfo xprop xdotool openbox trayer; do
+for p in Xvfb xdpyinfo xwininfo xprop xdotool "$manager" trayer dbus-run-session; do
     command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
 done
 
@@ -37,8 +40,16 @@ done
 begin_session
 start_xvfb 1024x768
 export DISPLAY="$display" # for xdotool
-start_window_manager || fail "the window manager did not start"
+case "$manager" in
+    # xfwm4 reads its settings through a bus of its own; no accessibility bus for it.
+    xfwm4) start_window_manager env NO_AT_BRIDGE=1 dbus-run-session -- xfwm4 --compositor=off ;;
+    *) start_window_manager ;;
+esac || fail "the window manager did not start"
 helpers+=("$wm")
+# The window manager's own process, which the paused row stops.
+manager_process=$wm
+[ "$manager" = xfwm4 ] && manager_process=$(pgrep -P "$wm" -x xfwm4)
+[ -n "$manager_process" ] || fail "the window manager's process is not found"
 start_tray_panel "${desktop_panel[@]}" || fail "the panel did not start: $(cat "$work/panel.log")"
 helpers+=("$panel")
 
@@ -96,9 +107,9 @@ expect_shown() {
 case "$row" in
 paused_wm)
     start_program
-    kill -STOP "$wm"
+    kill -STOP "$manager_process"
     sleep 1.5
-    kill -CONT "$wm"
+    kill -CONT "$manager_process"
     window=$(settings_window)
     [ -n "$window" ] || fail "the settings window was never made"
     expect_put_away "after the start with the window manager paused"
@@ -134,5 +145,5 @@ esac
 
 end_by_sigterm "$velmora"
 velmora=""
-echo "PASS: $row"
+echo "PASS: $row ($manager)"
 exit 0
