@@ -125,6 +125,7 @@ void Program::connectWindows()
             [this] { openInBrowser(QUrl(core::AuthorSite)); });
     connect(&window, &ui::SettingsWindow::windowShownChanged, m_tray.get(),
             &ui::TrayIcon::setWindowShown);
+    connect(&window, &ui::SettingsWindow::windowShownChanged, this, &Program::windowShownChanged);
 
     connect(m_tray.get(), &ui::TrayIcon::toggleRequested, &window,
             &ui::SettingsWindow::toggleWindow);

@@ -74,8 +74,9 @@ public:
     void endSession();
 
 signals:
-    void sessionEnding(); // before anything else happens at the session's end
-    void finished();      // the program may end
+    void sessionEnding();                // before anything else happens at the session's end
+    void windowShownChanged(bool shown); // the settings window came up or was put away
+    void finished();                     // the program may end
 
 private:
     // Builds the settings window and the tray icon, connected and showing what the assistant

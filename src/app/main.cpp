@@ -76,6 +76,8 @@ int main(int argc, char* argv[])
     if (trace) {
         trace->observe(program.assistant());
         QObject::connect(&messages, &ui::MessageBoxes::opened, trace.get(), &app::Trace::message);
+        QObject::connect(&program, &app::Program::windowShownChanged, trace.get(),
+                         &app::Trace::window);
     }
     if (!program.start())
         return 0;
