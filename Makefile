@@ -64,12 +64,14 @@ tidy: deps
 install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package of a release build of the program alone, in build-package/.
+# A Debian package of a release build of the program alone, in build-package/, checked by
+# lintian: any error or warning fails.
 package: deps
 	cmake -S . -B build-package $(call generator,build-package) -DCMAKE_BUILD_TYPE=Release \
 		-DVELMORA_TESTS=OFF
 	@cmake --build build-package -j $(JOBS) --target velmora
 	cd build-package && cpack
+	lintian --fail-on error,warning build-package/velmora_*.deb
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON

@@ -29,9 +29,11 @@ packages=(
   # end-to-end tests of sound: a private sound server with a null sink, its monitor recorded
   pulseaudio pulseaudio-utils
   xcompmgr          # a compositing manager, to see the windows with and without one
+  xfwm4 # a second window manager: the settings window put away while it is busy at start-up
   # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
   # (dpkg-dev, with build-essential) and file find the package's dependencies
   desktop-file-utils appstream file
+  lintian           # the package test checks the .deb against Debian's rules
   # benchmarks and fuzzing
   libbenchmark-dev zlib1g-dev
   libxcb-damage0-dev # the start-up benchmark sees a window's first picture arrive

@@ -127,6 +127,7 @@ void Program::connectWindows()
             [this] { openInBrowser(QUrl(core::AuthorSite)); });
     connect(&window, &ui::SettingsWindow::windowShownChanged, m_tray.get(),
             &ui::TrayIcon::setWindowShown);
+    connect(&window, &ui::SettingsWindow::windowShownChanged, this, &Program::windowShownChanged);
 
     connect(m_tray.get(), &ui::TrayIcon::toggleRequested, &window,
             &ui::SettingsWindow::toggleWindow);
@@ -175,8 +176,9 @@ void Program::connectAssistant()
     connect(&agent, &agent::Agent::DragComplete, &assistant, &behaviour::Assistant::savePosition);
     connect(&assistant, &behaviour::Assistant::startupFinished, this, [this] {
         bringWindows(); // the character's first frame may not have come yet
-        m_window->hideToTray();
         m_tray->add();
+        m_startupEnded = true;
+        putWindowAwayAfterStart();
     });
     connect(&assistant, &behaviour::Assistant::finished, this, [this] {
         if (m_renameDialog)
@@ -189,8 +191,11 @@ void Program::connectAssistant()
 
 bool Program::start()
 {
-    if (!m_instance.acquire())
+    if (!m_instance.acquire()) {
+        m_instance.askToShow();
         return false;
+    }
+    connect(&m_instance, &SingleInstance::showRequested, this, &Program::showOnRequest);
     m_assistant->start(
         {withoutTrailingSeparator(m_options.programFolder), characters::userCharacterFolder()});
     // The character comes first: the windows follow its first frame.
@@ -209,14 +214,45 @@ void Program::bringWindows()
     m_windowsBrought = true;
     buildWindows();
     // Without any character the program only says so and ends when the message is closed.
-    if (!m_assistant->catalogue().isEmpty())
-        m_window->show();
+    if (m_assistant->catalogue().isEmpty())
+        return;
+    // Counted from when the window manager has put the window on the screen, which may be
+    // long after the program asked for it on a busy desktop.
+    connect(
+        m_window.get(), &ui::SettingsWindow::appeared, this,
+        [this] {
+            m_windowAtStart = m_options.clock->schedule(WindowAtStartMs, [this] {
+                m_windowUpLongEnough = true;
+                putWindowAwayAfterStart();
+            });
+        },
+        Qt::SingleShotConnection);
+    m_window->show();
+}
+
+void Program::putWindowAwayAfterStart()
+{
+    if (m_startupEnded && m_windowUpLongEnough && !m_windowPutAwayAfterStart) {
+        m_windowPutAwayAfterStart = true;
+        m_window->hideToTray();
+    }
 }
 
 bool Program::trayAvailable() const
 {
     return m_options.trayAvailable ? m_options.trayAvailable()
                                    : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void Program::showOnRequest()
+{
+    using Transition = behaviour::Assistant::Transition;
+    const Transition transition = m_assistant->transition();
+    if (m_assistant->catalogue().isEmpty() || transition == Transition::Closing ||
+        transition == Transition::Finished)
+        return;                       // nothing to set, or the program is ending
+    m_windowPutAwayAfterStart = true; // asked for: start-up does not put it away
+    window().showFromTray();
 }
 
 void Program::onCloseRequested()

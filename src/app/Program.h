@@ -42,7 +42,7 @@ struct ProgramOptions
     QStringList urlHandler{QStringLiteral("xdg-open")};
 };
 
-// The path the autostart entry starts: for an installed copy (PREFIX/lib/velmora/velmora)
+// The path the autostart entry starts: for an installed copy (PREFIX/libexec/velmora/velmora)
 // the command PREFIX/bin/velmora when it is a link that leads to this executable, else the
 // executable itself.
 QString commandPath(const QString& executablePath);
@@ -51,11 +51,14 @@ class Program : public QObject, private behaviour::WindowHost
 {
     Q_OBJECT
 public:
+    // How long the settings window stays on the screen at start-up, from when it shows.
+    static constexpr int WindowAtStartMs = 500;
+
     explicit Program(const ProgramOptions& options, QObject* parent = nullptr);
     ~Program() override;
 
-    // Takes the lock and starts the assistant. False when another instance runs: the program
-    // must end at once, touching nothing.
+    // Takes the lock and starts the assistant. False when another instance runs: it is asked
+    // to show its settings window, and this program must end at once, touching nothing else.
     bool start();
 
     behaviour::Assistant& assistant() { return *m_assistant; }
@@ -71,8 +74,9 @@ public:
     void endSession();
 
 signals:
-    void sessionEnding(); // before anything else happens at the session's end
-    void finished();      // the program may end
+    void sessionEnding();                // before anything else happens at the session's end
+    void windowShownChanged(bool shown); // the settings window came up or was put away
+    void finished();                     // the program may end
 
 private:
     // Builds the settings window and the tray icon, connected and showing what the assistant
@@ -85,7 +89,11 @@ private:
     // Once, at the end of the program's own start-up: the windows are built and the settings
     // window comes up (unless there is no character at all).
     void bringWindows();
+    // Puts the settings window away once start-up has ended and it has been on the screen
+    // for WindowAtStartMs; once.
+    void putWindowAwayAfterStart();
     void onCloseRequested();
+    void showOnRequest(); // a second start asked for the settings window
     void openRenameDialog();
     void onRenameDialogFinished(int result);
     void openInBrowser(const QUrl& url);
@@ -110,6 +118,10 @@ private:
     std::unique_ptr<SessionEnd> m_sessionEnd;
     UrlOpener m_urlOpener;
     bool m_windowsBrought = false;
+    bool m_startupEnded = false;
+    bool m_windowUpLongEnough = false;
+    bool m_windowPutAwayAfterStart = false;
+    agent::ScheduledCall m_windowAtStart;
 };
 
 } // namespace app

@@ -38,8 +38,17 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent)
         sigaction(sig, &action, nullptr);
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Starting at login is the autostart entry's job alone: a session manager that saved
+        // the running program would start it again at the next login, whatever the user set.
+        const auto neverRestart = [](QSessionManager& manager) {
+            manager.setRestartHint(QSessionManager::RestartNever);
+        };
+        connect(gui, &QGuiApplication::saveStateRequest, this, neverRestart);
         connect(gui, &QGuiApplication::commitDataRequest, this,
-                [this](QSessionManager&) { emit ending(); });
+                [this, neverRestart](QSessionManager& manager) {
+                    neverRestart(manager);
+                    emit ending();
+                });
     }
 }
 

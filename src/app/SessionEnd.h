@@ -1,7 +1,7 @@
 #pragma once
 // The end of the desktop session: the session manager's request, or SIGTERM, SIGHUP or SIGINT.
 // Each is turned into one Qt signal on the UI thread, so the program can close as its dismiss
-// button does.
+// button does. The session manager is told never to start the program again itself.
 
 #include <QObject>
 #include <memory>

@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace app {
@@ -44,9 +49,33 @@ bool holderIsGone(const QLockFile& lock)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The socket's address; none when the path does not fit one.
+std::optional<sockaddr_un> addressOf(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (bytes.isEmpty() || static_cast<size_t>(bytes.size()) >= sizeof address.sun_path)
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return address;
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(const QString& name) : m_name(name) {}
+SingleInstance::SingleInstance(const QString& name, QObject* parent)
+    : QObject(parent), m_name(name)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_socket < 0)
+        return;
+    m_requests.reset();
+    ::close(m_socket);
+    QFile::remove(m_socketPath);
+}
 
 bool SingleInstance::acquire()
 {
@@ -58,8 +87,11 @@ bool SingleInstance::acquire()
     // Never stale by age: only a lock whose process is gone is taken over.
     m_lock->setStaleLockTime(0);
     errno = 0;
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(0)) {
+        m_socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
+        listen();
         return true;
+    }
     int error = errno;
     if (m_lock->error() == QLockFile::LockFailedError) {
         if (!holderIsGone(*m_lock))
@@ -75,6 +107,64 @@ bool SingleInstance::acquire()
         error = errno;
     fail(QStringLiteral("не удалось создать файл блокировки «%1» (%2)")
              .arg(path, core::reportedSystemError(error, path)));
+}
+
+QString SingleInstance::socketPath() const
+{
+    return m_socketPath.isEmpty()
+               ? QDir(lockFolder()).filePath(m_name + QStringLiteral(".socket"))
+               : m_socketPath;
+}
+
+void SingleInstance::listen()
+{
+    const auto address = addressOf(m_socketPath);
+    if (!address)
+        return; // a second start then finds no one to ask, and ends all the same
+    // Whoever held the lock before is gone: its socket is left over.
+    ::unlink(address->sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_socket = fd;
+    m_requests = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_requests.get(), &QSocketNotifier::activated, this, &SingleInstance::takeRequests);
+}
+
+void SingleInstance::takeRequests()
+{
+    // A connection is the whole request.
+    bool asked = false;
+    for (int connection; (connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        ::close(connection);
+        asked = true;
+    }
+    if (asked)
+        emit showRequested();
+}
+
+bool SingleInstance::askToShow() const
+{
+    std::optional<sockaddr_un> address;
+    try {
+        address = addressOf(socketPath());
+    } catch (const std::exception&) {
+        return false; // no private folder: no one to ask there
+    }
+    if (!address)
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool asked =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    ::close(fd);
+    return asked;
 }
 
 QString SingleInstance::lockFolder()

@@ -81,6 +81,11 @@ void Trace::message(const QString& text)
     write(QStringLiteral("message ") + quoted(text));
 }
 
+void Trace::window(bool shown)
+{
+    write(shown ? QStringLiteral("window shown") : QStringLiteral("window away"));
+}
+
 std::unique_ptr<Trace> Trace::fromEnvironment(const agent::Clock& clock, agent::Agent& agent)
 {
     const QString path = qEnvironmentVariable("VELMORA_TRACE");

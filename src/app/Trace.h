@@ -31,6 +31,8 @@
 //   100 refused "/opt/velmora/Cut.acs: ..."      (a character file left out at start-up, the
 //                                                 cause in English)
 //   9500 message "Не удалось ..."                (a message box opened for the user, its text)
+//   9600 window away                             (the settings window was put away; also:
+//                                                 shown)
 
 #include "agent/Agent.h"
 #include "agent/Clock.h"
@@ -65,6 +67,8 @@ public:
 
     // A message box opened with this text.
     void message(const QString& text);
+    // The settings window came up, or was put away (to the tray, or minimised without one).
+    void window(bool shown);
 
     // A text argument as the trace writes it: quoted, with its special characters escaped.
     static QString quoted(const QString& text);

@@ -92,6 +92,8 @@ int main(int argc, char* argv[])
     if (trace) {
         trace->observe(program.assistant());
         QObject::connect(&messages, &ui::MessageBoxes::opened, trace.get(), &app::Trace::message);
+        QObject::connect(&program, &app::Program::windowShownChanged, trace.get(),
+                         &app::Trace::window);
     }
     // Without its lock the program does not run: it says why on stderr and in a box, and ends
     // with an error status when the box is closed.

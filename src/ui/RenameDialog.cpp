@@ -36,12 +36,16 @@ RenameDialog::RenameDialog(QWidget* parent)
     background->setScaledContents(true);
     background->setPixmap(pictures::background());
 
-    label(QStringLiteral("Имя в именительном падеже:"), this, 8, 8);
+    QLabel* nominativeLabel = label(QStringLiteral("Имя в &именительном падеже:"), this, 8, 8);
     nominativeEdit = new QLineEdit(this);
     nominativeEdit->setGeometry(8, 24, 177, 21);
-    label(QStringLiteral("Имя в винительном падеже:"), this, 8, 56);
+    nominativeLabel->setBuddy(nominativeEdit);
+    nominativeEdit->setAccessibleName(QStringLiteral("Имя в именительном падеже"));
+    QLabel* accusativeLabel = label(QStringLiteral("Имя в &винительном падеже:"), this, 8, 56);
     accusativeEdit = new QLineEdit(this);
     accusativeEdit->setGeometry(8, 72, 177, 21);
+    accusativeLabel->setBuddy(accusativeEdit);
+    accusativeEdit->setAccessibleName(QStringLiteral("Имя в винительном падеже"));
     renameButton = new QPushButton(QStringLiteral("Переименовать"), this);
     renameButton->setGeometry(8, 104, 105, 25);
     cancelButton = new QPushButton(QStringLiteral("Отмена"), this);

@@ -7,6 +7,8 @@
 #include "ui/Pictures.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 
@@ -167,13 +170,28 @@ QScreen* openingScreen()
     return QGuiApplication::primaryScreen();
 }
 
+// Screen readers see the window as the dialog it is, not as a plain pane.
+QAccessibleInterface* accessibleAsDialog(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(SettingsWindow::staticMetaObject.className()) &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr; // Qt's own interface; the cache owns what a factory makes
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
+    // A fixed size: no maximise button; minimise stays, as it hides the window to the tray.
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                          Qt::CustomizeWindowHint),
       m_fade(clock, [this](int opacity) { setWindowOpacity(opacity / 255.0); })
 {
+    [[maybe_unused]] static const bool asDialog = [] {
+        QAccessible::installFactory(&accessibleAsDialog);
+        return true;
+    }();
     setWindowTitle(core::ApplicationTitle);
     setFixedSize(ClientWidth, ClientHeight);
     QFont font(QStringLiteral("Arial"));
@@ -196,8 +214,10 @@ void SettingsWindow::buildControls()
 
     QGroupBox* assistantGroup =
         groupBox(QStringLiteral(" Настройка помощника "), this, {8, 8, 257, 129});
-    label(QStringLiteral("Выберите персонажа:"), assistantGroup, 9, 24);
+    QLabel* chooserLabel = label(QStringLiteral("Выберите персонажа:"), assistantGroup, 9, 24);
     characterChooser = new QComboBox(assistantGroup);
+    chooserLabel->setBuddy(characterChooser);
+    characterChooser->setAccessibleName(QStringLiteral("Выберите персонажа"));
     characterChooser->setGeometry(128, 20, 97, 22);
     QFont bold = characterChooser->font();
     bold.setBold(true);
@@ -207,11 +227,15 @@ void SettingsWindow::buildControls()
     helpButton = new QToolButton(assistantGroup);
     helpButton->setGeometry(225, 19, 24, 24);
     helpButton->setToolTip(QStringLiteral("Открыть инструкцию по добавлению новых персонажей"));
+    helpButton->setAccessibleName(QStringLiteral("Инструкция"));
+    helpButton->setAccessibleDescription(helpButton->toolTip());
     connect(helpButton, &QToolButton::clicked, this, &SettingsWindow::helpRequested);
 
     QGroupBox* idleGroup = groupBox(QString(), assistantGroup, {8, 48, 241, 41});
-    label(QStringLiteral("Не давать простаивать более"), idleGroup, 8, 14);
+    QLabel* periodLabel = label(QStringLiteral("&Не давать простаивать более"), idleGroup, 8, 14);
     idlePeriodEdit = new QLineEdit(idleGroup);
+    periodLabel->setBuddy(idlePeriodEdit);
+    idlePeriodEdit->setAccessibleName(QStringLiteral("Не давать простаивать более, сек."));
     idlePeriodEdit->setGeometry(172, 10, 32, 22);
     idlePeriodEdit->setMaxLength(3);
     idlePeriodEdit->setValidator(new PeriodValidator(idlePeriodEdit)); // typed and pasted alike
@@ -229,8 +253,11 @@ void SettingsWindow::buildControls()
         new QCheckBox(QStringLiteral("Показать помощника при входе в систему"), appearanceGroup);
     autostartBox->setGeometry(8, 24, 241, 17);
     connect(autostartBox, &QCheckBox::clicked, this, &SettingsWindow::startAtLoginClicked);
-    label(QStringLiteral("Ниже можно ввести текст приветствия:"), appearanceGroup, 8, 48);
+    QLabel* greetingLabel =
+        label(QStringLiteral("Ниже можно ввести &текст приветствия:"), appearanceGroup, 8, 48);
     greetingEdit = new GreetingEdit(appearanceGroup);
+    greetingLabel->setBuddy(greetingEdit);
+    greetingEdit->setAccessibleName(QStringLiteral("Текст приветствия"));
     greetingEdit->setGeometry(8, 64, 241, 49);
     paintSilver(greetingEdit);
     greetingEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -258,6 +285,10 @@ void SettingsWindow::buildControls()
                        "действие простаивающего помощника будет сбрасываться"));
     creditLabel->setToolTip(QStringLiteral("Перейти на сайт автора программы\n") +
                             core::AuthorSite);
+    // Screen readers read the hints as descriptions, on one line.
+    for (QWidget* described :
+         {static_cast<QWidget*>(idlePeriodEdit), static_cast<QWidget*>(creditLabel)})
+        described->setAccessibleDescription(described->toolTip().replace(u'\n', u' '));
 }
 
 void SettingsWindow::buildGreetingMenu()
@@ -381,6 +412,18 @@ void SettingsWindow::setInputEnabled(bool enabled)
 
 void SettingsWindow::hideToTray()
 {
+    // Until the window manager has mapped the window it still holds the request to map it,
+    // and would carry it out after the hide: an empty frame on the screen and the taskbar.
+    if (isVisible() && !isMinimized() && !m_managed) {
+        m_putAwayWhenOnScreen = true;
+        return;
+    }
+    putAway();
+}
+
+void SettingsWindow::putAway()
+{
+    m_putAwayWhenOnScreen = false;
     if (m_trayAvailable)
         hide();
     else
@@ -390,6 +433,7 @@ void SettingsWindow::hideToTray()
 
 void SettingsWindow::showFromTray()
 {
+    m_putAwayWhenOnScreen = false;
     showNormal();
     raise();
     activateWindow();
@@ -407,8 +451,12 @@ void SettingsWindow::toggleWindow()
 void SettingsWindow::setTrayAvailable(bool available)
 {
     m_trayAvailable = available;
-    if (!available && m_inTray && isHidden())
+    if (!m_inTray)
+        return;
+    if (!available && isHidden())
         showMinimized();
+    else if (available && isVisible() && isMinimized())
+        hide(); // from the taskbar into the tray that has come
 }
 
 void SettingsWindow::setPutAway(bool putAway)
@@ -434,9 +482,11 @@ void SettingsWindow::changeEvent(QEvent* event)
             if (isVisible())
                 setPutAway(false); // restored from the taskbar
         } else if (m_trayAvailable) {
-            // Minimising hides the window to the tray instead.
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            hideToTray();
+            // Minimising hides the window to the tray instead, once the window manager has
+            // finished minimising it: undoing the minimise and hiding in one go leaves the
+            // window in the taskbar with some window managers.
+            QMetaObject::invokeMethod(this, &SettingsWindow::putAwayMinimised,
+                                      Qt::QueuedConnection);
         } else {
             setPutAway(true);
         }
@@ -444,8 +494,47 @@ void SettingsWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void SettingsWindow::putAwayMinimised()
+{
+    if (isVisible() && isMinimized() && m_trayAvailable) {
+        hide(); // stays minimised while hidden; showFromTray() restores it
+        setPutAway(true);
+    }
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    if (QWindow* handle = windowHandle(); handle && !m_watchingHandle) {
+        handle->installEventFilter(this);
+        m_watchingHandle = true;
+    }
+    if (!event->spontaneous())
+        m_managed = false; // shown by the program: waits for the window manager again
+    QWidget::showEvent(event);
+}
+
+void SettingsWindow::onExposed()
+{
+    if (m_managed)
+        return;
+    m_managed = true;
+    emit appeared();
+    if (m_putAwayWhenOnScreen) {
+        // After the window manager's work on the new window has been taken in.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_putAwayWhenOnScreen)
+                    putAway();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        onExposed();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == greetingEdit &&

@@ -41,10 +41,13 @@ public:
     void loadHelpIcon();
 
     // Puts the window away: hidden to the tray, or minimised where the desktop has no tray,
-    // so that it is never hidden out of reach. showFromTray() brings it back.
+    // so that it is never hidden out of reach. A window the window manager has not put on
+    // the screen yet is put away once it has: hiding it before would leave the window
+    // manager an empty frame. showFromTray() brings it back.
     void hideToTray();
     void showFromTray();
     void toggleWindow();
+    // Hidden or minimised: what the window is, not what was last asked of it.
     bool inTray() const { return m_inTray; }
     // Whether a tray holds the icon; losing it brings a hidden window back, minimised.
     void setTrayAvailable(bool available);
@@ -77,8 +80,10 @@ signals:
     void siteRequested();
     void closeRequested(); // the close box, or any other request to close the window
     void windowShownChanged(bool shown);
+    void appeared(); // the window manager has put the shown window on the screen
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,10 +94,17 @@ private:
     void setChooserItem(int index, const QString& name);
     void onIdlePeriodText(const QString& text);
     void setPutAway(bool putAway);
+    void putAway();
+    void putAwayMinimised();
+    void onExposed();
 
     WindowFade m_fade;
     bool m_inTray = false;
     bool m_trayAvailable = true;
+    bool m_putAwayWhenOnScreen = false;
+    // Put on the screen by the window manager since the program last showed the window.
+    bool m_managed = false;
+    bool m_watchingHandle = false;
 };
 
 } // namespace ui

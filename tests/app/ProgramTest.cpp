@@ -50,6 +50,7 @@ private slots:
     void cleanup();
 
     void startsAndEndsStartUpOnFirstTick();
+    void theWindowStaysUpFromWhenItShows();
     void theCharacterComesBeforeTheWindows_data();
     void theCharacterComesBeforeTheWindows();
     void windowsShowWhatTheLastRunStored();
@@ -136,6 +137,31 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
                             "\"Без-простоя\"=dword:00000000\n"
                             "\"Имя-в-винительном\"=\"Сову\"\n"
                             "\"Имя-в-именительном\"=\"Сова\"\n"));
+}
+
+void ProgramTest::theWindowStaysUpFromWhenItShows()
+{
+    testsupport::IsolatedEnvironment env;
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
+                 "Сова|Сову\nShow|Hide|RestPose\n");
+    ProgramFixture f(env);
+    QVERIFY(f.program->start());
+    // A busy desktop: nothing has been on the screen by the first tick, which keeps its time:
+    // start-up ends and the tray icon comes.
+    f.wait(behaviour::Assistant::StartupMs);
+    QVERIFY(f.assistant().startupEnded());
+    QVERIFY(f.program->tray().isShown());
+    QVERIFY(f.window().isVisible());
+    QVERIFY(!f.window().inTray());
+
+    // The window manager puts the window on the screen now; it stays up for its whole time
+    // from then, and then goes to the tray.
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+    f.wait(app::Program::WindowAtStartMs - 1);
+    QVERIFY(f.window().isVisible());
+    f.wait(1);
+    QVERIFY(!f.window().isVisible());
+    QVERIFY(f.window().inTray());
 }
 
 void ProgramTest::theCharacterComesBeforeTheWindows_data()
@@ -225,12 +251,18 @@ void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
         QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"));
     const QDateTime written = QFileInfo(settings).lastModified();
 
+    first.wait(behaviour::Assistant::StartupMs + app::Program::WindowAtStartMs);
+    QVERIFY(first.window().inTray());
+
     ProgramFixture second(env);
     QVERIFY(!second.program->start());
     QVERIFY(second.messages.isEmpty());
     QVERIFY(!second.window().isVisible());
     QVERIFY(!second.assistant().hasCharacter());
     QCOMPARE(QFileInfo(settings).lastModified(), written);
+    // The second start asked the running program for its settings window.
+    QTRY_VERIFY(!first.window().inTray());
+    QVERIFY(first.window().isVisible());
 }
 
 void ProgramTest::emptyFolderShowsTheMessage()
@@ -349,10 +381,14 @@ void ProgramTest::aTrayThatComesOrGoesIsFollowed()
     f.wait(behaviour::Assistant::StartupMs);
     QVERIFY(f.window().isMinimized());
 
-    // A panel starts: from now on the window hides to the tray.
+    // A panel starts: the window leaves the taskbar for the tray, and hides to it from now on.
     f.tray = true;
     emit f.program->tray().availabilityChanged();
+    QVERIFY(!f.window().isVisible());
+    QVERIFY(f.window().inTray());
+    QSignalSpy appeared(&f.window(), &ui::SettingsWindow::appeared);
     f.window().showFromTray();
+    QTRY_COMPARE(appeared.size(), 1); // the window manager has put it on the screen
     f.window().close();
     QVERIFY(f.window().inTray());
     QVERIFY(!f.window().isVisible());

@@ -1,13 +1,16 @@
 // The single-instance lock: where it lives (never in a folder other users can write), that a
-// second holder is refused, and that a lock that cannot be had is said, with where and why.
+// second holder is refused, that a lock that cannot be had is said, with where and why, and
+// that a second start reaches the running one.
 #include "app/SingleInstance.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -153,6 +156,37 @@ private slots:
         }
         QCOMPARE(told, message.arg(folder));
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/elsewhere/Tavrix.lock")));
+    }
+
+    void secondStartAsksTheRunningOne_data()
+    {
+        QTest::addColumn<bool>("running"); // whether the first instance still runs
+        QTest::newRow("the first runs") << true;
+        QTest::newRow("the first has ended") << false;
+    }
+    void secondStartAsksTheRunningOne()
+    {
+        QFETCH(bool, running);
+        QTemporaryDir runtimeFolder;
+        ScopedVariable runtime("XDG_RUNTIME_DIR", runtimeFolder.path().toUtf8());
+        auto first = std::make_unique<app::SingleInstance>(QStringLiteral("Tavrix"));
+        QSignalSpy asked(first.get(), &app::SingleInstance::showRequested);
+        QVERIFY(first->acquire());
+        if (!running)
+            first.reset(); // its socket goes with it
+
+        app::SingleInstance second(QStringLiteral("Tavrix"));
+        QCOMPARE(second.acquire(), !running);
+        if (running) {
+            QVERIFY(second.askToShow());
+            QTRY_COMPARE(asked.size(), 1);
+        } else {
+            // The new holder listens in its place.
+            app::SingleInstance third(QStringLiteral("Tavrix"));
+            QSignalSpy thirdAsked(&second, &app::SingleInstance::showRequested);
+            QVERIFY(third.askToShow());
+            QTRY_COMPARE(thirdAsked.size(), 1);
+        }
     }
 };
 

@@ -389,8 +389,10 @@ row_symlink_loop() {
     settings_kept
 }
 
-# Shows the settings window from the tray icon when it is hidden; $window is its id.
+# Shows the settings window from the tray icon when it is hidden; $window is its id. Waits
+# first until the window has gone to the tray after the start.
 show_settings_window() {
+    wait_trace '^[0-9]+ window away$'
     window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null | head -n 1)
     if [ -z "$window" ]; then
         xdo mousemove --sync 1 1

@@ -130,12 +130,12 @@ click_owl() { # BUTTON
 
 # First start: the settings window shows and goes to the tray within a second, and the owl
 # stands 200 pixels from the right and bottom edges in its composed rest pose, shown once. A
-# second start ends at once and changes nothing.
+# second start ends at once, changes no setting, and the running program shows its settings
+# window.
 journey_first_start() {
     watch_mapping
     start_program
-    # The settings window comes up and goes to the tray with the first tick, half a second
-    # after the start.
+    # The settings window comes up and goes to the tray half a second after it showed.
     expect_shown_then_hidden "Velmora 2.0"
     wait_trace '^[0-9]+ state started$'
     [ "$(trace_ms 'state started$')" -le 1500 ] ||
@@ -147,13 +147,15 @@ journey_first_start() {
     [ "$(panel_width)" -ge 16 ] || fail "no tray icon in the panel"
 
     local before first
-    before=$(md5sum "$settings" "$trace")
+    before=$(md5sum "$settings")
     first=$velmora
     start_program
     wait_end 5
     [ "$status" -eq 0 ] || fail "the second start ended with status $status"
     velmora=$first
-    [ "$(md5sum "$settings" "$trace")" = "$before" ] || fail "the second start changed something"
+    [ "$(md5sum "$settings")" = "$before" ] || fail "the second start changed a setting"
+    wait_trace '^[0-9]+ window shown$'
+    wait_mapped "Velmora 2.0" yes 5
     kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
 }
 
@@ -536,7 +538,7 @@ journey_tray() {
 # the autostart entry goes.
 journey_settings_persist() {
     start_program
-    wait_trace '^[0-9]+ state started$'
+    wait_trace '^[0-9]+ window away$' # the settings window went to the tray
     click_tray 1
     wait_mapped "Velmora 2.0" yes 5
     sleep 0.5
@@ -645,7 +647,7 @@ within() {
 # dialog's own fields (other fonts: within 60 to 140 %); a text left as it was does not grow.
 journey_rename() {
     start_program
-    wait_trace '^[0-9]+ state started$'
+    wait_trace '^[0-9]+ window away$' # the settings window went to the tray
     click_tray 1
     wait_mapped "Velmora 2.0" yes 5
     sleep 0.5

@@ -101,7 +101,7 @@ command)
     ;;
 rename)
     start_program
-    wait_trace '^[0-9]+ state started$'
+    wait_trace '^[0-9]+ window away$' # the settings window went to the tray
     click_tray 1
     wait_mapped "Velmora 2.0" yes 5
     sleep 0.5

@@ -2,7 +2,8 @@
 # Runs the real program on a desktop without a tray (a window manager, no panel), as on GNOME
 # without its tray extension: the settings window is minimised, never withdrawn, at the first
 # tick, by its close box and by minimising; double-clicking the owl brings it back; a panel
-# started later gets the icon, and from then on the window hides to it until the panel ends;
+# started later gets the icon and takes the minimised window into the tray, and from then on
+# the window hides to it until the panel ends;
 # the end of the session ends the program with the window minimised. Started in a Wayland
 # session without XWayland, the program says that it needs an X display and ends.
 # Exit 77 (skipped) when Xvfb, the window manager, the panel or xdotool are missing.
@@ -118,7 +119,10 @@ expect_state Iconic "minimising"
 xdotool mousemove 888 632 click --repeat 2 --delay 80 1
 expect_state Normal "double-clicking the owl"
 
-# A panel that starts now gets the icon, and the window then hides to it.
+# A panel that starts now gets the icon, and takes the window minimised on the taskbar into
+# the tray, as a panel there at the start would; from then on the window hides to it.
+xdotool windowminimize "$window"
+expect_state Iconic "minimising before the panel starts"
 start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
 docked=no
 for _ in $(seq 200); do
@@ -126,14 +130,20 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ "$docked" = yes ] || fail "the tray icon did not come to a panel started after the program"
+# expect_hidden WHAT: within 10 s the window is withdrawn into the tray.
+expect_hidden() {
+    for _ in $(seq 100); do
+        xwininfo -display "$display" -id "$window" 2>/dev/null | grep -q "IsViewable" ||
+            [ "$(wm_state "$window")" = Iconic ] || return 0
+        sleep 0.1
+    done
+    fail "$1: the window is $(wm_state "$window")"
+}
+expect_hidden "a panel started after the program"
+xdotool mousemove 888 632 click --repeat 2 --delay 80 1
+expect_state Normal "double-clicking the owl with a tray"
 xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
-hidden=no
-for _ in $(seq 100); do
-    xwininfo -display "$display" -id "$window" 2>/dev/null | grep -q "IsViewable" ||
-        { hidden=yes; break; }
-    sleep 0.1
-done
-[ "$hidden" = yes ] || fail "with a tray the close box did not hide the window to it"
+expect_hidden "with a tray the close box"
 
 # The panel ends: the window comes back, minimised; the session's end still ends the program.
 kill "$panel" && wait "$panel" 2>/dev/null

@@ -112,13 +112,15 @@ close_message() {
     fail "the message box did not close"
 }
 
-# start_window_manager: starts openbox on $display; sets $wm. Waits until it has taken the
-# screen (its check window exists); one that ends at start is started again. Returns 1, with
-# its log in $work/wm.log, when none comes up within three tries.
+# start_window_manager [COMMAND...]: starts a window manager (by default openbox) on $display;
+# sets $wm. Waits until it has taken the screen (its check window exists); one that ends at
+# start is started again. Returns 1, with its log in $work/wm.log, when none comes up within
+# three tries.
 start_window_manager() {
-    local attempt check
+    local attempt check command=("$@")
+    [ $# -gt 0 ] || command=(openbox --sm-disable)
     for attempt in 1 2 3; do
-        DISPLAY="$display" openbox --sm-disable >>"$work/wm.log" 2>&1 </dev/null &
+        DISPLAY="$display" "${command[@]}" >>"$work/wm.log" 2>&1 </dev/null &
         wm=$!
         for _ in $(seq 200); do
             check=$(xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |

@@ -48,7 +48,7 @@ mv "$work/installed" "$work/prefix"
 prefix=$work/prefix
 
 # The program folder and the command.
-folder=$prefix/lib/velmora
+folder=$prefix/libexec/velmora
 for f in Owl.acs Owl.txt Help.htm; do
     [ -f "$folder/$f" ] || fail "$f is not in the program folder"
 done
@@ -88,6 +88,17 @@ done
 [ $drawn -gt 0 ] || fail "no drawn icons in $icons"
 installed_sizes=$(find "$prefix/share/icons/hicolor" -name "$icon_name.png" | wc -l)
 [ "$installed_sizes" -eq $drawn ] || fail "$installed_sizes icons installed for $drawn drawn"
+
+# The manual page, the changelog and the copyright, as Debian wants them: compressed without
+# a name or time inside, the changelog of this release.
+man --warnings -l "$prefix/share/man/man1/velmora.1.gz" >/dev/null 2>"$work/man.log" ||
+    fail "the manual page does not read: $(cat "$work/man.log")"
+[ -s "$work/man.log" ] && fail "the manual page has faults: $(cat "$work/man.log")"
+docs=$prefix/share/doc/velmora
+[ -f "$docs/copyright" ] || fail "no copyright file"
+gzip -lv "$docs/changelog.gz" >/dev/null 2>&1 || fail "no compressed changelog"
+zcat "$docs/changelog.gz" | head -n 1 | grep -qF "velmora ($version)" ||
+    fail "the changelog is not of this release: $(zcat "$docs/changelog.gz" | head -n 1)"
 
 # The AppStream metainfo: valid offline, for the desktop entry, with this release.
 metainfo=$(find "$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)

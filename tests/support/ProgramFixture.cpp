@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QWindow>
 
 namespace testsupport {
 
@@ -50,10 +51,12 @@ bool ProgramFixture::start()
 {
     if (!program->start())
         return false;
-    // The engine draws the first frame on the clock's first turn, which takes no time.
+    // The engine draws the first frame on the clock's first turn, which takes no time; the
+    // settings window that follows counts its time on the screen from its first exposure.
     return QTest::qWaitFor([this] {
         clock->advance(0);
-        return program->windowsBuilt();
+        return program->windowsBuilt() &&
+               (program->window().isHidden() || program->window().windowHandle()->isExposed());
     });
 }
 

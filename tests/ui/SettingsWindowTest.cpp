@@ -12,6 +12,7 @@
 #include "ui/WindowFade.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +28,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -46,6 +49,11 @@ private slots:
     void periodField();
     void shownValuesAreNotReportedBack();
     void closeBoxAsksTheProgram();
+    void putAwayFollowsTheWindowManager_data();
+    void fixedSizeWindowsAskForTheirButtons_data();
+    void fixedSizeWindowsAskForTheirButtons();
+    void everyControlIsNamedForScreenReaders();
+    void putAwayFollowsTheWindowManager();
     void renameButtonNeedsBothNames_data();
     void renameButtonNeedsBothNames();
     void renameKeepsNamesAsTyped();
@@ -331,6 +339,133 @@ void SettingsWindowTest::closeBoxAsksTheProgram()
     QVERIFY(window.isVisible()); // what happens is the program's decision
 }
 
+void SettingsWindowTest::putAwayFollowsTheWindowManager_data()
+{
+    // How the window is put away; whether the window manager has put it on the screen first.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("onScreenFirst");
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("hidden before the window manager shows it") << "hide" << false << true;
+    QTest::newRow("hidden once on the screen") << "hide" << true << true;
+    QTest::newRow("minimised before the window manager shows it") << "hide" << false << false;
+    QTest::newRow("minimised by the window manager") << "minimise" << true << true;
+    QTest::newRow("minimised by the window manager, no tray") << "minimise" << true << false;
+}
+
+void SettingsWindowTest::putAwayFollowsTheWindowManager()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, onScreenFirst);
+    QFETCH(bool, tray);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.setTrayAvailable(tray);
+    QSignalSpy appeared(&window, &ui::SettingsWindow::appeared);
+    window.show();
+    if (onScreenFirst) {
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(appeared.size(), 1);
+    }
+    if (how == u"hide") {
+        window.hideToTray();
+    } else {
+        window.setWindowState(Qt::WindowMinimized);
+        // The window manager's minimise is taken in before the window is hidden.
+        QCOMPARE(window.isVisible(), true);
+    }
+    if (!onScreenFirst) {
+        // Hiding now would leave the window manager a frame to show later: it waits.
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.inTray());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(appeared.size(), 1);
+    }
+    QTRY_VERIFY(window.inTray());
+    QCoreApplication::processEvents();
+    // Hidden into the tray; without one minimised on the taskbar, never out of reach.
+    QCOMPARE(window.isVisible(), !tray);
+    if (!tray)
+        QVERIFY(window.isMinimized());
+
+    window.showFromTray();
+    QVERIFY(!window.inTray());
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+}
+
+void SettingsWindowTest::fixedSizeWindowsAskForTheirButtons_data()
+{
+    QTest::addColumn<bool>("settingsWindow"); // else the rename dialog
+    QTest::addColumn<bool>("minimise");
+    // Minimising the settings window hides it to the tray.
+    QTest::newRow("settings window") << true << true;
+    QTest::newRow("rename dialog") << false << false;
+}
+
+void SettingsWindowTest::fixedSizeWindowsAskForTheirButtons()
+{
+    QFETCH(bool, settingsWindow);
+    QFETCH(bool, minimise);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    ui::RenameDialog dialog;
+    const Qt::WindowFlags flags = settingsWindow ? window.windowFlags() : dialog.windowFlags();
+    // Only the buttons asked for: window managers that honour the hints show no others.
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(flags.testFlag(Qt::WindowMinimizeButtonHint), minimise);
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void SettingsWindowTest::everyControlIsNamedForScreenReaders()
+{
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    ui::RenameDialog dialog;
+    QStringList groupTitles;
+    for (const QGroupBox* box : window.findChildren<QGroupBox*>())
+        groupTitles << box->title().trimmed();
+    QAccessibleInterface* windowInterface = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(windowInterface);
+    QCOMPARE(windowInterface->role(), QAccessible::Dialog);
+
+    int controls = 0;
+    for (QWidget* top : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog)}) {
+        for (QWidget* control : top->findChildren<QWidget*>()) {
+            if (control->focusPolicy() == Qt::NoFocus || control->window() != top)
+                continue; // not a control, or one of a popup's
+            ++controls;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(face);
+            const QString name = face->text(QAccessible::Name);
+            const QString what = QString::fromLatin1(control->metaObject()->className());
+            QVERIFY2(!name.isEmpty(), qPrintable(what + QStringLiteral(" has no name")));
+            QVERIFY2(!groupTitles.contains(name.trimmed()),
+                     qPrintable(what + QStringLiteral(" is named after its group: ") + name));
+        }
+    }
+    QCOMPARE(controls, 7 + 4); // the window's seven, the dialog's two fields and two buttons
+
+    // Fields are named by their labels, which take the focus to them.
+    for (QWidget* field :
+         {static_cast<QWidget*>(window.characterChooser),
+          static_cast<QWidget*>(window.idlePeriodEdit), static_cast<QWidget*>(window.greetingEdit),
+          static_cast<QWidget*>(dialog.nominativeEdit),
+          static_cast<QWidget*>(dialog.accusativeEdit)}) {
+        const auto labels = field->window()->findChildren<QLabel*>();
+        QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                             [field](const QLabel* l) { return l->buddy() == field; }),
+                 qPrintable(field->accessibleName()));
+    }
+    // The hints are the descriptions.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(window.helpButton)->text(QAccessible::Description),
+        window.helpButton->toolTip());
+    QCOMPARE(window.idlePeriodEdit->accessibleDescription(),
+             window.idlePeriodEdit->toolTip().replace(u'\n', u' '));
+}
+
 void SettingsWindowTest::renameButtonNeedsBothNames_data()
 {
     QTest::addColumn<QString>("nominative");
@@ -405,7 +540,7 @@ void SettingsWindowTest::silverUnderLabelsAndFields()
                       : what == u"greeting" ? window.greetingEdit->viewport()
                                             : nullptr;
     for (QLabel* l : window.findChildren<QLabel*>())
-        if (l->text() == what)
+        if (QString(l->text()).remove(u'&') == what) // without its mnemonic's mark
             widget = l;
     QVERIFY(widget);
     // Away from text and frame lines: a label's top right corner, a field's right end.
