@@ -3,9 +3,8 @@
 // drawn with QPainter in the character's balloon colours and font. It stays out of taskbars,
 // lets the mouse through, and without a compositing manager is cut to its outline.
 
-#include "agent/X11Desktop.h"
-
 #include "agent/BalloonLayout.h"
+#include "agent/X11Desktop.h"
 
 #include <QColor>
 #include <QFont>

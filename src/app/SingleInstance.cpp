@@ -63,8 +63,7 @@ std::optional<sockaddr_un> addressOf(const QString& path)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), m_name(name)
+SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name)
 {
 }
 
@@ -111,9 +110,8 @@ bool SingleInstance::acquire()
 
 QString SingleInstance::socketPath() const
 {
-    return m_socketPath.isEmpty()
-               ? QDir(lockFolder()).filePath(m_name + QStringLiteral(".socket"))
-               : m_socketPath;
+    return m_socketPath.isEmpty() ? QDir(lockFolder()).filePath(m_name + QStringLiteral(".socket"))
+                                  : m_socketPath;
 }
 
 void SingleInstance::listen()

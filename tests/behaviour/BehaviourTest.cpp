@@ -976,12 +976,12 @@ void BehaviourTest::faultyDescriptions_data()
         << "Owl" << false << owlCame;
     QTest::newRow("unreadable: a message, no advice, no names stored")
         << "too large" << QByteArray() << "Не удалось прочитать файл «"
-        << "Owl" << false << QStringList{QStringLiteral("Show:fast"), QStringLiteral("Show:")};
+        << "Owl" << false << QStringList{QStringLiteral("Show:")};
     QTest::newRow("missing: the advice, names stored")
         << "missing" << QByteArray() << ""
         << "Owl" << true
         << QStringList{
-               QStringLiteral("Show:fast"), QStringLiteral("Show:"),
+               QStringLiteral("Show:"),
                QStringLiteral(
                    "Speak:Рекомендую создать для меня файл \"owl.txt\" с описанием команд!")};
 }

@@ -79,13 +79,12 @@ void MessageBoxesTest::longDetailsFitTheScreen()
     QFETCH(int, lines);
     QStringList details;
     for (int i = 0; i < lines; ++i)
-        details
-            << QStringLiteral("«character%1.acs»: файл обрывается раньше, чем должен.").arg(i);
+        details << QStringLiteral("«character%1.acs»: файл обрывается раньше, чем должен.").arg(i);
     ui::MessageBoxes boxes;
     bool closed = false;
-    boxes.show(QStringLiteral("Не удалось использовать %1 файлов персонажей из папки «/c».")
-                   .arg(lines),
-               details.join(u'\n'), [&closed] { closed = true; });
+    boxes.show(
+        QStringLiteral("Не удалось использовать %1 файлов персонажей из папки «/c».").arg(lines),
+        details.join(u'\n'), [&closed] { closed = true; });
     QMessageBox* box = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* found = qobject_cast<QMessageBox*>(widget))
