@@ -1,6 +1,7 @@
 // velmora-acs info FILE [--lang ID]: the character's texts, settings, states, animations and
 // sounds with their codecs. Exit status 1 when an animation or a sound cannot be read.
 
+#include "CharacterFolder.h"
 #include "Command.h"
 #include "ToolSupport.h"
 #include "codec/LibraryDecoder.h"
@@ -15,28 +16,6 @@ constexpr uint16_t EnglishUs = 0x0409;
 QString hex(uint32_t value, int digits)
 {
     return QStringLiteral("0x%1").arg(value, digits, 16, QLatin1Char('0'));
-}
-
-QString guid(const acs::Guid& g)
-{
-    QString text = QStringLiteral("{%1-%2-%3-")
-                       .arg(g.data1, 8, 16, QLatin1Char('0'))
-                       .arg(g.data2, 4, 16, QLatin1Char('0'))
-                       .arg(g.data3, 4, 16, QLatin1Char('0'));
-    for (size_t i = 0; i < g.data4.size(); ++i) {
-        if (i == 2)
-            text += QLatin1Char('-');
-        text += QStringLiteral("%1").arg(g.data4[i], 2, 16, QLatin1Char('0'));
-    }
-    return text + QLatin1Char('}');
-}
-
-QString color(const acs::Rgb& c)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(c.red, 2, 16, QLatin1Char('0'))
-        .arg(c.green, 2, 16, QLatin1Char('0'))
-        .arg(c.blue, 2, 16, QLatin1Char('0'));
 }
 
 QString flagNames(uint32_t flags)
@@ -113,14 +92,14 @@ int runInfo(const QStringList& args)
     out << "Extra:         " << fromU16(file.extra(language)) << '\n';
     out << "Language:      " << hex(language, 4) << '\n';
     out << "Version:       " << info.majorVersion << '.' << info.minorVersion << '\n';
-    out << "GUID:          " << guid(info.guid) << '\n';
+    out << "GUID:          " << folder::guidText(info.guid) << '\n';
     out << "Size:          " << info.width << 'x' << info.height << '\n';
     out << "Transparent:   " << info.transparentIndex << '\n';
     out << "Flags:         " << hex(info.flags, 8) << ' ' << flagNames(info.flags) << '\n';
     if (info.voice) {
         const acs::VoiceInfo& v = *info.voice;
-        out << "Voice:         engine " << guid(v.engine) << " mode " << guid(v.mode) << " speed "
-            << v.speed << " pitch " << v.pitch;
+        out << "Voice:         engine " << folder::guidText(v.engine) << " mode "
+            << folder::guidText(v.mode) << " speed " << v.speed << " pitch " << v.pitch;
         if (v.extra) {
             out << " language " << hex(v.extra->languageId, 4) << " gender " << v.extra->gender
                 << " age " << v.extra->age << " dialect \"" << fromU16(v.extra->dialect)
@@ -133,10 +112,11 @@ int runInfo(const QStringList& args)
     if (info.balloon) {
         const acs::BalloonInfo& b = *info.balloon;
         out << "Balloon:       " << (b.lines ? b.lines : 2) << " lines of "
-            << (b.charsPerLine ? b.charsPerLine : 28) << " characters, text " << color(b.text)
-            << ", background " << color(b.background) << ", border " << color(b.border)
-            << ", font \"" << fromU16(b.fontFace) << "\" height " << b.fontHeight << " weight "
-            << b.fontWeight << (b.italic ? " italic" : "") << '\n';
+            << (b.charsPerLine ? b.charsPerLine : 28) << " characters, text "
+            << folder::colorText(b.text) << ", background " << folder::colorText(b.background)
+            << ", border " << folder::colorText(b.border) << ", font \"" << fromU16(b.fontFace)
+            << "\" height " << b.fontHeight << " weight " << b.fontWeight
+            << (b.italic ? " italic" : "") << '\n';
     } else {
         out << "Balloon:       none\n";
     }
