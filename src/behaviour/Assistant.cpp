@@ -513,6 +513,11 @@ void Assistant::finish()
 {
     m_transition = Transition::Finished;
     m_watchdog.setCounting(false);
+    try {
+        m_settings.saveLeftovers();
+    } catch (const std::exception& e) {
+        tellSaveFailure(e);
+    }
     emit stateEntered(QStringLiteral("finished"));
     emit finished();
 }

@@ -111,6 +111,12 @@ void StoredSettings::write(const QList<SettingsWrite>& values)
     m_unsaved.clear();
 }
 
+void StoredSettings::saveLeftovers()
+{
+    if (!m_unsaved.isEmpty())
+        write({});
+}
+
 SoundSettings StoredSettings::loadSound() const
 {
     const auto read = [this](schema::IntegerSetting setting) {

@@ -93,6 +93,9 @@ public:
     void savePosition(int16_t left, int16_t top);
     // The character's stored left and top, cut to 16 bits; none when either is missing.
     std::optional<QPoint> storedPosition() const;
+    // Writes what earlier failed writes left (a drag on a full disk), if anything: at the end of
+    // the run, so that nothing the user did is lost once the disk has room again.
+    void saveLeftovers();
 
 private:
     // Writes `values` after those a failed write left; on failure keeps them all for the next.

@@ -243,6 +243,22 @@ private slots:
         QCOMPARE(f.settings.storedPosition(), std::optional<QPoint>(QPoint(10, 20)));
     }
 
+    // A position whose save failed, with no other save after it, is written at the run's end.
+    void failedPositionIsSavedAtTheEnd()
+    {
+        Fixture f;
+        f.settings.save(owlSettings(false));
+        QVERIFY(QFile::rename(f.store.filePath(), f.store.filePath() + QStringLiteral(".kept")));
+        QVERIFY(QDir().mkpath(f.store.filePath())); // a folder in the file's place
+        QVERIFY_THROWS_EXCEPTION(settings::SaveError, f.settings.savePosition(300, 400));
+        QVERIFY(QDir().rmdir(f.store.filePath()));
+        QVERIFY(QFile::rename(f.store.filePath() + QStringLiteral(".kept"), f.store.filePath()));
+        f.settings.saveLeftovers();
+        QCOMPARE(f.settings.storedPosition(), std::optional<QPoint>(QPoint(300, 400)));
+        const auto owl = f.settings.loadCharacter(QStringLiteral("Owl"));
+        QVERIFY(owl); // the rest of the file kept
+    }
+
     // Nothing a save writes is refused when read back: a period out of range is kept within it.
     void savedPeriodReadsBack_data()
     {
