@@ -307,4 +307,22 @@ CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent
     return scan;
 }
 
+KeptEntry keepEntry(Catalogue& catalogue, const CatalogueEntry& kept)
+{
+    const auto same = [&kept](const CatalogueEntry& entry) {
+        return entry.characterFile == kept.characterFile &&
+               entry.characterName == kept.characterName;
+    };
+    auto found = std::find_if(catalogue.begin(), catalogue.end(), same);
+    const bool scanned = found != catalogue.end();
+    if (scanned) {
+        *found = kept;
+    } else {
+        catalogue.append(kept);
+        sortByDisplayName(catalogue);
+        found = std::find_if(catalogue.begin(), catalogue.end(), same);
+    }
+    return {static_cast<int>(found - catalogue.begin()), scanned};
+}
+
 } // namespace characters
