@@ -6,6 +6,7 @@
 #include "acs/Error.h"
 #include "agent/Agent.h"
 #include "agent/EngineOptions.h"
+#include "characters/FolderWatch.h"
 #include "characters/LoadFailureText.h"
 #include "settings/SettingsStore.h"
 #include "support/QuietEngine.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -410,6 +413,36 @@ private slots:
         QCOMPARE(catalogue.size(), 1);
         QCOMPARE(catalogue[0].displayName, QStringLiteral("Первая"));
         QCOMPARE(catalogue[0].descriptionFile(), f.path(QStringLiteral("OWL.txt")));
+    }
+
+    // The user's characters folder is usually made after the program has started: making it
+    // and then dropping a file into it are both noticed, each burst answered once.
+    void folderWatchFollowsAFolderMadeLater()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(QStringLiteral("velmora/characters"));
+        agent::ManualClock clock;
+        characters::FolderWatch watch(clock);
+        QSignalSpy settled(&watch, &characters::FolderWatch::settled);
+        const auto changeSettles = [&] {
+            // Waits for the system's report of the change, not for time to pass.
+            QTRY_VERIFY(clock.pendingCount() > 0);
+            clock.advance(characters::FolderWatch::QuietMs - 1);
+            QCOMPARE(settled.size(), 0);
+            clock.advance(1);
+            QCOMPARE(settled.size(), 1);
+            settled.clear();
+            watch.watch({folder}, {});
+        };
+
+        watch.watch({folder}, {});
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("velmora")));
+        changeSettles();
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("velmora/characters")));
+        changeSettles();
+        QVERIFY(testsupport::writeBytes(QDir(folder).filePath(QStringLiteral("owl.acs")), "x"));
+        changeSettles();
     }
 };
 
