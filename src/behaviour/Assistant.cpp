@@ -64,6 +64,7 @@ void Assistant::start(const QStringList& characterFolders)
     m_agent.SetSoundEffects(sound.soundEffects);
 
     m_characterFolders = characterFolders;
+    m_folderWatch.watch(characterFolders, {}); // before the scan: no change goes unnoticed
     const characters::CatalogueScan scan =
         characters::scanCharacterFiles(characterFolders, m_agent, m_settings.store());
     tellProblems(scan.problems);

@@ -1,7 +1,9 @@
 #include "characters/FolderWatch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace characters {
 
@@ -20,6 +22,21 @@ QString existingFolder(const QString& folder)
     return path;
 }
 
+// The character and description files of `folders`, each with its size and time of change.
+QStringList characterFilesState(const QStringList& folders)
+{
+    QStringList state;
+    for (const QString& folder : folders) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList(
+                 {QStringLiteral("*.acs"), QStringLiteral("*.txt")},
+                 QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            state << file.absoluteFilePath() + u'\t' + QString::number(file.size()) + u'\t' +
+                         QString::number(file.lastModified().toMSecsSinceEpoch());
+        }
+    }
+    return state;
+}
+
 } // namespace
 
 FolderWatch::FolderWatch(agent::Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
@@ -30,16 +47,25 @@ FolderWatch::FolderWatch(agent::Clock& clock, QObject* parent) : QObject(parent)
 
 void FolderWatch::watch(const QStringList& folders, const QString& file)
 {
+    m_folders = folders;
+    m_file = file;
+    if (!std::exchange(m_started, true))
+        m_seen = characterFilesState(folders);
+    watchPaths();
+}
+
+void FolderWatch::watchPaths()
+{
     QStringList paths;
-    for (const QString& folder : folders) {
+    for (const QString& folder : m_folders) {
         if (const QString existing = existingFolder(folder);
             !existing.isEmpty() && !paths.contains(existing))
             paths << existing;
     }
     // An editor that saves by replacing the file ends the watch on it: the file is watched
     // afresh every time.
-    if (!file.isEmpty())
-        paths << file;
+    if (!m_file.isEmpty())
+        paths << m_file;
     const QStringList watched = m_watcher.directories();
     QStringList gone = m_watcher.files();
     for (const QString& path : watched) {
@@ -59,7 +85,17 @@ void FolderWatch::watch(const QStringList& folders, const QString& file)
 
 void FolderWatch::notice()
 {
-    m_settle = m_clock.schedule(QuietMs, [this] { emit settled(); });
+    m_settle = m_clock.schedule(QuietMs, [this] { settle(); });
+}
+
+void FolderWatch::settle()
+{
+    watchPaths();
+    QStringList state = characterFilesState(m_folders);
+    if (state == m_seen)
+        return;
+    m_seen = std::move(state);
+    emit settled();
 }
 
 } // namespace characters

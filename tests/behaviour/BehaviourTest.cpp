@@ -1272,7 +1272,8 @@ void BehaviourTest::folderChangesWhileIdle()
     QCOMPARE(refused.size(), told.isEmpty() ? 0 : 1);
     if (!told.isEmpty())
         QVERIFY2(f.messages[0].contains(told), qPrintable(f.messages[0]));
-    // The same files again: nothing new to tell.
+    // Another change, the same files refused: nothing new to tell.
+    QVERIFY(testsupport::writeBytes(programFile(f, "notes.txt"), "a note"));
     followFolders(f);
     QCOMPARE(f.messages.size(), told.isEmpty() ? 0 : 1);
     QTEST(sortedItems(f), "items");

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 using characters::Catalogue;
@@ -416,33 +417,40 @@ private slots:
     }
 
     // The user's characters folder is usually made after the program has started: making it
-    // and then dropping a file into it are both noticed, each burst answered once.
+    // and then dropping a file into it are both noticed, each burst answered once. Other files
+    // in the folder, such as a trace written there, are let pass.
     void folderWatchFollowsAFolderMadeLater()
     {
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const QString folder = home.filePath(QStringLiteral("velmora/characters"));
+        const QDir parent(home.path());
+        const QDir folder(home.filePath(QStringLiteral("velmora/characters")));
         agent::ManualClock clock;
         characters::FolderWatch watch(clock);
         QSignalSpy settled(&watch, &characters::FolderWatch::settled);
-        const auto changeSettles = [&] {
+        watch.watch({folder.path()}, {});
+
+        const struct
+        {
+            std::function<bool()> change;
+            int settles;
+        } steps[] = {
+            {[&] { return parent.mkdir(QStringLiteral("velmora")); }, 0},
+            {[&] { return parent.mkdir(QStringLiteral("velmora/characters")); }, 0},
+            {[&] { return testsupport::writeBytes(folder.filePath("owl.acs"), "x"); }, 1},
+            {[&] { return testsupport::writeBytes(folder.filePath("Owl.TXT"), "x"); }, 1},
+            {[&] { return testsupport::writeBytes(folder.filePath("trace.log"), "x"); }, 0},
+        };
+        for (const auto& step : steps) {
+            QVERIFY(step.change());
             // Waits for the system's report of the change, not for time to pass.
             QTRY_VERIFY(clock.pendingCount() > 0);
             clock.advance(characters::FolderWatch::QuietMs - 1);
             QCOMPARE(settled.size(), 0);
             clock.advance(1);
-            QCOMPARE(settled.size(), 1);
+            QCOMPARE(settled.size(), step.settles);
             settled.clear();
-            watch.watch({folder}, {});
-        };
-
-        watch.watch({folder}, {});
-        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("velmora")));
-        changeSettles();
-        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("velmora/characters")));
-        changeSettles();
-        QVERIFY(testsupport::writeBytes(QDir(folder).filePath(QStringLiteral("owl.acs")), "x"));
-        changeSettles();
+        }
     }
 };
 
