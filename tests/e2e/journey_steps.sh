@@ -379,8 +379,9 @@ journey_empty_folder() {
     wait_end 5
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     grep -q 'message "' "$trace" || fail "the message is not in the trace"
-    # The engine's own sound settings are set at every start; nothing else is asked.
-    grep -Evq '^[0-9]+ (message "|call SetSpeechAloud |call SetSoundEffects )' "$trace" &&
+    # The engine's own sound settings are set at every start, and the empty chooser is listed;
+    # nothing else is asked.
+    grep -Evq '^[0-9]+ (message "|call SetSpeechAloud |call SetSoundEffects |chooser$)' "$trace" &&
         fail "a program without characters asked something of one"
     return 0
 }
