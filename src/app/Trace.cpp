@@ -74,6 +74,13 @@ void Trace::observe(behaviour::Assistant& assistant)
             [this](const QString&, const QString& detail) {
                 write(QStringLiteral("refused ") + quoted(detail));
             });
+    connect(&assistant, &behaviour::Assistant::catalogueChanged, this,
+            [this](const QStringList& items) {
+                QString line = QStringLiteral("chooser");
+                for (const QString& item : items)
+                    line += u' ' + quoted(item);
+                write(line);
+            });
 }
 
 void Trace::message(const QString& text)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -27,8 +28,10 @@ Assistant::Assistant(const Services& services, QObject* parent)
       m_settings(services.settings), m_window(services.window), m_coin(services.coin),
       m_character(services.agent),
       m_scripts(m_character, services.clock, [this] { afterScript(); }),
-      m_watchdog(services.clock, [this] { playRestAnimation(); }), m_departure(services.clock)
+      m_watchdog(services.clock, [this] { playRestAnimation(); }), m_departure(services.clock),
+      m_folderWatch(services.clock)
 {
+    connect(&m_folderWatch, &characters::FolderWatch::settled, this, [this] { followFolders(); });
     if (!m_coin)
         m_coin = [] { return static_cast<int>(QRandomGenerator::global()->bounded(2)); };
     connect(&m_agent, &agent::Agent::Hide, this,
@@ -60,12 +63,11 @@ void Assistant::start(const QStringList& characterFolders)
     m_agent.SetSpeechAloud(sound.speechAloud);
     m_agent.SetSoundEffects(sound.soundEffects);
 
+    m_characterFolders = characterFolders;
+    m_folderWatch.watch(characterFolders, {}); // before the scan: no change goes unnoticed
     const characters::CatalogueScan scan =
         characters::scanCharacterFiles(characterFolders, m_agent, m_settings.store());
-    for (const QString& problem : scan.problems)
-        m_told.insert(problem);
-    if (!scan.problems.isEmpty())
-        core::reportError(scan.problems.join(u'\n'));
+    tellProblems(scan.problems);
     tellRefusals(scan.refused);
     m_catalogue = scan.entries;
     QStringList characterNames;
@@ -89,6 +91,7 @@ void Assistant::start(const QStringList& characterFolders)
         emit greetingChanged(m_greeting);
     }
     emit currentChanged(m_current);
+    watchFolders();
 
     try {
         loadCurrent();
@@ -100,18 +103,59 @@ void Assistant::start(const QStringList& characterFolders)
     m_startupTick = m_clock.schedule(StartupMs, [this] { endStartup(); });
 }
 
+void Assistant::tellProblems(const QStringList& problems)
+{
+    QStringList untold;
+    for (const QString& problem : problems) {
+        if (!m_told.contains(problem)) {
+            m_told.insert(problem);
+            untold << problem;
+        }
+    }
+    if (!untold.isEmpty())
+        core::reportError(untold.join(u'\n'));
+}
+
+QString Assistant::refusalMemory() const
+{
+    // Beside the settings file.
+    return QFileInfo(m_settings.store().filePath())
+        .dir()
+        .filePath(QStringLiteral("refused-characters"));
+}
+
 void Assistant::tellRefusals(const QList<characters::RefusedFile>& files)
+{
+    m_refused = files;
+    // The same files as at the previous start are not told of again.
+    announceRefusals(files, characters::refusalsAreNew(refusalMemory(), files));
+}
+
+void Assistant::tellNewRefusals(const QList<characters::RefusedFile>& files)
+{
+    // Only the files refused for the first time while the program runs; all of them are
+    // remembered for the next start.
+    QList<characters::RefusedFile> fresh;
+    for (const characters::RefusedFile& file : files) {
+        const bool known =
+            std::any_of(m_refused.cbegin(), m_refused.cend(), [&file](const auto& old) {
+                return old.path == file.path && old.detail == file.detail;
+            });
+        if (!known)
+            fresh << file;
+    }
+    m_refused = files;
+    static_cast<void>(characters::refusalsAreNew(refusalMemory(), files));
+    announceRefusals(fresh, !fresh.isEmpty());
+}
+
+void Assistant::announceRefusals(const QList<characters::RefusedFile>& files, bool tell)
 {
     for (const characters::RefusedFile& file : files) {
         qWarning("velmora: %s", qUtf8Printable(file.detail));
         emit fileRefused(file.path, file.detail);
     }
-    // The same files as at the previous start are not told of again: remembered beside the
-    // settings file.
-    const QString memory = QFileInfo(m_settings.store().filePath())
-                               .dir()
-                               .filePath(QStringLiteral("refused-characters"));
-    if (!characters::refusalsAreNew(memory, files))
+    if (!tell)
         return;
     const characters::RefusalMessage message = characters::refusalMessage(files);
     if (message.details.isEmpty())
@@ -185,20 +229,8 @@ void Assistant::loadCurrentCharacter()
 
     const QString descriptionFile = entry.descriptionFile();
     const auto description = readDescription(descriptionFile);
-    if (core::isBlank(m_names.nominative) || core::isBlank(m_names.accusative)) {
-        // Both names are replaced, also one that the settings had supplied.
-        const bool namesRead = description && (description->refused.isEmpty() ||
-                                               description->refused.front().number != 1);
-        if (namesRead) {
-            const QString line = characters::firstLineOf(description->text);
-            m_names = {characters::Head(line), characters::Tail(line)};
-        }
-        if (core::isBlank(m_names.nominative) || !namesRead)
-            m_names.nominative = entry.characterName;
-        if (core::isBlank(m_names.accusative) || !namesRead)
-            m_names.accusative = entry.characterName;
-        m_namesStandIn = !descriptionFile.isEmpty() && !namesRead;
-    }
+    if (core::isBlank(m_names.nominative) || core::isBlank(m_names.accusative))
+        takeDescriptionNames(description, !descriptionFile.isEmpty());
 
     save();
     const QSize size = characterSize();
@@ -221,6 +253,24 @@ void Assistant::loadCurrentCharacter()
     greet(description                 ? DescriptionState::Read
           : descriptionFile.isEmpty() ? DescriptionState::Missing
                                       : DescriptionState::Unreadable);
+}
+
+void Assistant::takeDescriptionNames(const std::optional<characters::DescriptionText>& description,
+                                     bool descriptionExists)
+{
+    // Both names are replaced, also one that the settings had supplied.
+    const QString& characterName = m_catalogue[m_current].characterName;
+    const bool namesRead =
+        description && (description->refused.isEmpty() || description->refused.front().number != 1);
+    if (namesRead) {
+        const QString line = characters::firstLineOf(description->text);
+        m_names = {characters::Head(line), characters::Tail(line)};
+    }
+    if (core::isBlank(m_names.nominative) || !namesRead)
+        m_names.nominative = characterName;
+    if (core::isBlank(m_names.accusative) || !namesRead)
+        m_names.accusative = characterName;
+    m_namesStandIn = descriptionExists && !namesRead;
 }
 
 void Assistant::updateCaptions()
@@ -458,8 +508,80 @@ void Assistant::afterSwitchFadeIn()
     m_window.setInputEnabled(true);
     m_transition = Transition::None;
     emit stateEntered(QStringLiteral("running"));
-    if (m_closeAsked)
+    if (m_closeAsked) {
         beginClosing();
+        return;
+    }
+    if (std::exchange(m_rescanAfterSwitch, false))
+        followFolders();
+    else
+        watchFolders(); // the new character's description file
+}
+
+// ---------------------------------------------------------------------------------------------
+// Following the folders
+
+void Assistant::watchFolders()
+{
+    const bool current = m_current >= 0 && m_current < m_catalogue.size();
+    m_folderWatch.watch(m_characterFolders,
+                        current ? m_catalogue[m_current].descriptionFile() : QString());
+}
+
+void Assistant::followFolders()
+{
+    switch (m_transition) {
+    case Transition::None:
+        break;
+    case Transition::Switching:
+        m_rescanAfterSwitch = true;
+        return;
+    case Transition::Closing:
+    case Transition::Finished:
+        return;
+    }
+    rescan();
+    followDescription();
+    watchFolders();
+}
+
+void Assistant::rescan()
+{
+    characters::CatalogueScan scan =
+        characters::scanCharacterFiles(m_characterFolders, m_agent, m_settings.store());
+    tellProblems(scan.problems);
+    tellNewRefusals(scan.refused);
+    if (m_current >= 0 && m_current < m_catalogue.size()) {
+        // The character on the desktop stays, also when its file has gone, until it is
+        // switched away.
+        const characters::CatalogueEntry kept = m_catalogue[m_current];
+        const characters::KeptEntry place = characters::keepEntry(scan.entries, kept);
+        m_current = place.index;
+        // Its entry goes with the next scan after it has been switched away.
+        m_rescanAfterSwitch = !place.scanned;
+    }
+    m_catalogue = std::move(scan.entries);
+    if (QStringList items = characters::displayNames(m_catalogue); items != m_chooserItems) {
+        m_chooserItems = std::move(items);
+        emit catalogueChanged(m_chooserItems);
+        emit currentChanged(m_current);
+    }
+}
+
+void Assistant::followDescription()
+{
+    if (m_current < 0 || !m_character.loaded())
+        return;
+    // Lines 2 and on, as at load; the names of line 1 only where no names are stored.
+    const QString descriptionFile = m_catalogue[m_current].descriptionFile();
+    const auto description = readDescription(descriptionFile);
+    if (m_namesStandIn) {
+        takeDescriptionNames(description, !descriptionFile.isEmpty());
+        if (!m_namesStandIn)
+            save();
+    }
+    m_description = description ? characters::splitLines(description->text) : QStringList();
+    updateCaptions();
 }
 
 // ---------------------------------------------------------------------------------------------

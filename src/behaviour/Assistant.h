@@ -13,6 +13,10 @@
 //
 // A close asked for during a switch waits for the step under way and then closes instead of
 // bringing the next character; a switch asked for during a switch or a close is ignored.
+//
+// The character folders are watched while the program runs: the chooser follows files added,
+// removed or replaced, and the current character's menu follows its description file. A change
+// during a switch is taken up once the switch has ended.
 
 #include "agent/Agent.h"
 #include "agent/Clock.h"
@@ -23,6 +27,7 @@
 #include "behaviour/WindowHost.h"
 #include "characters/Catalogue.h"
 #include "characters/DescriptionFile.h"
+#include "characters/FolderWatch.h"
 #include "core/Names.h"
 #include "settings/StoredSettings.h"
 
@@ -76,6 +81,9 @@ public:
     void savePosition(); // the character was dragged
     // The dismiss button, the tray's last item, the session's end, the character sent away.
     void dismiss();
+    // A change in the character folders or the current description file, as the watch on
+    // them reports it; followed once changes have settled.
+    void noticeFolderChange() { m_folderWatch.notice(); }
 
     // What it holds.
     const characters::Catalogue& catalogue() const { return m_catalogue; }
@@ -95,7 +103,7 @@ public:
 
 signals:
     void catalogueChanged(const QStringList& displayNames);
-    // A character file left out at start-up, with the technical cause (in English).
+    // A character file left out, with the technical cause (in English).
     void fileRefused(const QString& path, const QString& detail);
     // The chooser's selection (-1: no character is current).
     void currentChanged(int index);
@@ -111,6 +119,16 @@ signals:
 
 private:
     void tellRefusals(const QList<characters::RefusedFile>& files);
+    void tellNewRefusals(const QList<characters::RefusedFile>& files);
+    void announceRefusals(const QList<characters::RefusedFile>& files, bool tell);
+    QString refusalMemory() const;
+    void tellProblems(const QStringList& problems);
+    // The folders have changed: the catalogue is scanned again and the current description
+    // read again.
+    void followFolders();
+    void rescan();
+    void followDescription();
+    void watchFolders();
     void endStartup();
     void onCharacterHidden(agent::HideCause cause);
     void playRestAnimation();
@@ -122,6 +140,10 @@ private:
     void loadCurrentCharacter();
     // Nothing when `path` is empty (no file) or the file cannot be read; its problems are told.
     std::optional<characters::DescriptionText> readDescription(const QString& path);
+    // The names from the description's first line where no stored names hold; the character's
+    // own name stands in for a name the description does not give.
+    void takeDescriptionNames(const std::optional<characters::DescriptionText>& description,
+                              bool descriptionExists);
     void updateCaptions();
     QSize characterSize() const; // of the loaded character
     void moveCharacter(QPoint topLeft);
@@ -148,8 +170,10 @@ private:
     WindowHost& m_window;
     std::function<int()> m_coin;
 
+    QStringList m_characterFolders;
     characters::Catalogue m_catalogue;
-    QStringList m_chooserItems; // as last told with catalogueChanged
+    QList<characters::RefusedFile> m_refused; // as last scanned
+    QStringList m_chooserItems;               // as last told with catalogueChanged
     int m_current = -1;
     core::AssistantNames m_names;
     // The names shown stand in for a description that could not be read: they are not stored,
@@ -166,12 +190,16 @@ private:
     bool m_closeAsked = false;      // during a switch
     bool m_restAfterScript = false; // the watchdog's turn came during a script
     int m_switchTarget = -1;
+    // The folders are scanned again after the switch under way, or once the current character,
+    // whose file has gone, is switched away.
+    bool m_rescanAfterSwitch = false;
 
     ActiveCharacter m_character;
     ScriptRunner m_scripts;
     IdleWatchdog m_watchdog;
     Departure m_departure;
     agent::ScheduledCall m_startupTick;
+    characters::FolderWatch m_folderWatch;
 };
 
 } // namespace behaviour

@@ -209,8 +209,8 @@ namespace {
 
 // The name as readCharacterName gives it, for the same files. A file read only for its name
 // costs a fraction of loading it (no engine, no window, almost no allocations), which counts
-// with hundreds of files; a file that the quick read does not take is loaded after all, for the
-// engine's own verdict and message.
+// with hundreds of files; a file that the quick read does not take is opened in full after all,
+// for the format's own verdict and message.
 // Thrown for a file the program cannot use.
 struct Refusal
 {
@@ -225,17 +225,14 @@ QString readNameQuickly(agent::Agent& agent, const QString& path)
         acs::readNameOnly(location, agent.engine().languageId());
     if (name)
         return QString::fromStdU16String(*name);
-    // Opened in full for the format's verdict: what is wrong, as a code and in English.
+    // Opened in full for the format's verdict: what is wrong, as a code and in English. Its
+    // name is read from the opened file, as the engine reads it: the one character id may be
+    // in use by the character on the desktop when the folders are scanned again.
     try {
-        static_cast<void>(acs::CharacterFile::open(location));
+        const acs::CharacterFile file = acs::CharacterFile::open(location);
+        return QString::fromStdU16String(file.name(agent.engine().languageId()));
     } catch (const acs::Error& e) {
         throw Refusal{{path, loadFailurePhrase(e.code()), QString::fromUtf8(e.what())}};
-    } catch (const std::exception& e) {
-        throw Refusal{
-            {path, loadFailurePhrase(acs::ErrorCode::CannotRead), QString::fromUtf8(e.what())}};
-    }
-    try {
-        return readCharacterName(agent, path);
     } catch (const std::exception& e) {
         throw Refusal{
             {path, loadFailurePhrase(acs::ErrorCode::CannotRead), QString::fromUtf8(e.what())}};
@@ -305,6 +302,24 @@ CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent
     }
     sortByDisplayName(scan.entries);
     return scan;
+}
+
+KeptEntry keepEntry(Catalogue& catalogue, const CatalogueEntry& kept)
+{
+    const auto same = [&kept](const CatalogueEntry& entry) {
+        return entry.characterFile == kept.characterFile &&
+               entry.characterName == kept.characterName;
+    };
+    auto found = std::find_if(catalogue.begin(), catalogue.end(), same);
+    const bool scanned = found != catalogue.end();
+    if (scanned) {
+        *found = kept;
+    } else {
+        catalogue.append(kept);
+        sortByDisplayName(catalogue);
+        found = std::find_if(catalogue.begin(), catalogue.end(), same);
+    }
+    return {static_cast<int>(found - catalogue.begin()), scanned};
 }
 
 } // namespace characters

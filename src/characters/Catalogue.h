@@ -2,7 +2,7 @@
 // The characters found in the program folder and then in the user's own characters folder:
 // for each character file, the name shown in the chooser, the character's own name (which
 // keys its settings) and where its character and description files are. Built once at
-// start-up.
+// start-up and again whenever the folders change.
 
 #include "characters/RefusedFiles.h"
 
@@ -73,5 +73,16 @@ QString userCharacterFolder();
 // own characters win over the user's.
 CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
                                  const settings::SettingsStore& store);
+
+// Puts `kept`, the entry of the character on the desktop, into the catalogue of a new scan: it
+// takes the place of the entry of the same file and character, keeping the name it shows;
+// without one (its file removed or holding another character now) it joins the others in the
+// chooser's order.
+struct KeptEntry
+{
+    int index;    // of `kept` in the catalogue
+    bool scanned; // the scan had found its file and character
+};
+KeptEntry keepEntry(Catalogue& catalogue, const CatalogueEntry& kept);
 
 } // namespace characters

@@ -188,10 +188,11 @@ void TraceTest::startUpCallsAsMadeWithTheirEnds()
     const QSize screen = p.program().window().desktop().monitors.first().geometry.size();
     // Times count from the trace's start, not from the clock's; the appearance animation has
     // two frames of 100 ms; start-up ends on the first tick. The menu's captions have the
-    // names in them.
+    // names in them. The chooser's items are listed as they are told to it.
     const QStringList expected = {
         QStringLiteral("0 call SetSpeechAloud true"),
         QStringLiteral("0 call SetSoundEffects true"),
+        QStringLiteral("0 chooser \"Кошка\" \"Сова\""),
         QStringLiteral("0 call Load \"%1\" -> #1").arg(cat),
         QStringLiteral("0 call SetLeft %1").arg(screen.width() - 200),
         QStringLiteral("0 call SetTop %1").arg(screen.height() - 200),

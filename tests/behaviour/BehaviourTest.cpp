@@ -74,6 +74,26 @@ void startWithCatAndOwl(BehaviourFixture& f)
     f.clock->advance(1000);
 }
 
+// The chooser's items in a fixed order, whatever the locale's collation.
+QStringList sortedItems(const BehaviourFixture& f)
+{
+    QStringList items = characters::displayNames(f.assistant.catalogue());
+    items.sort();
+    return items;
+}
+
+QString programFile(const BehaviourFixture& f, const char* name)
+{
+    return QDir(f.env.programFolder()).filePath(QLatin1StringView(name));
+}
+
+// The watch reports a change and the changes settle.
+void followFolders(BehaviourFixture& f)
+{
+    f.assistant.noticeFolderChange();
+    f.clock->advance(characters::FolderWatch::QuietMs);
+}
+
 } // namespace
 
 class BehaviourTest : public QObject
@@ -114,6 +134,12 @@ private slots:
     void inputDuringATransition_data();
     void inputDuringATransition();
     void hiddenByTheUserCloses();
+    void folderChangesWhileIdle_data();
+    void folderChangesWhileIdle();
+    void currentFileRemovedStaysUntilSwitchedAway();
+    void folderChangeDuringASwitchWaitsForItsEnd();
+    void descriptionEdited_data();
+    void descriptionEdited();
 
     void unusableFilesDoNotKeepTheCharacterAway_data();
     void unusableFilesDoNotKeepTheCharacterAway();
@@ -1177,6 +1203,169 @@ void BehaviourTest::descriptionCheck()
     QCOMPARE(got.size(), problems.size());
     for (qsizetype i = 0; i < got.size(); ++i)
         QVERIFY2(got[i].startsWith(problems[i]), qPrintable(got[i]));
+}
+
+void BehaviourTest::folderChangesWhileIdle_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("items"); // sorted
+    QTest::addColumn<QString>("told");      // the file the one message names; empty: none
+
+    const QString both[] = {QStringLiteral("Кошка"), QStringLiteral("Сова")};
+    QTest::newRow("character added") << "add" << QStringList{"Dog", both[0], both[1]} << "";
+    QTest::newRow("character added to a user folder made meanwhile")
+        << "add to user folder" << QStringList{"Dog", both[0], both[1]} << "";
+    QTest::newRow("other character removed") << "remove owl" << QStringList{both[0]} << "";
+    QTest::newRow("current character's file removed: it stays")
+        << "remove cat" << QStringList{both[0], both[1]} << "";
+    QTest::newRow("unusable file added")
+        << "add unusable" << QStringList{both[0], both[1]} << "broken.acs";
+    QTest::newRow("other replaced by an unusable file")
+        << "spoil owl" << QStringList{both[0]} << "owl.acs";
+}
+
+void BehaviourTest::folderChangesWhileIdle()
+{
+    QFETCH(QString, change);
+    BehaviourFixture f;
+    startWithCatAndOwl(f);
+    const QStringList before = sortedItems(f);
+    QSignalSpy refused(&f.assistant, &Assistant::fileRefused);
+
+    if (change == QLatin1String("add")) {
+        TestCharacterRecipe dog = cat();
+        dog.englishName = QStringLiteral("Dog");
+        f.addCharacter(QStringLiteral("dog"), dog);
+    } else if (change == QLatin1String("add to user folder")) {
+        TestCharacterRecipe dog = cat();
+        dog.englishName = QStringLiteral("Dog");
+        QVERIFY(QDir().mkpath(f.env.userCharacterFolder()));
+        testsupport::writeTestCharacter(
+            QDir(f.env.userCharacterFolder()).filePath(QStringLiteral("dog.acs")), dog);
+    } else if (change == QLatin1String("remove owl")) {
+        QVERIFY(QFile::remove(programFile(f, "owl.acs")));
+    } else if (change == QLatin1String("remove cat")) {
+        QVERIFY(QFile::remove(programFile(f, "cat.acs")));
+    } else if (change == QLatin1String("add unusable")) {
+        QVERIFY(testsupport::writeBytes(programFile(f, "broken.acs"), "not a character"));
+    } else {
+        QVERIFY(QFile::remove(programFile(f, "owl.acs")));
+        QVERIFY(testsupport::writeBytes(programFile(f, "owl.acs"), "not a character"));
+    }
+
+    // A burst of changes is followed once, when it has settled.
+    f.assistant.noticeFolderChange();
+    f.clock->advance(characters::FolderWatch::QuietMs - 1);
+    f.assistant.noticeFolderChange();
+    f.clock->advance(characters::FolderWatch::QuietMs - 1);
+    QCOMPARE(sortedItems(f), before);
+    f.clock->advance(1);
+    QTEST(sortedItems(f), "items");
+
+    // The character on the desktop is not disturbed and is still the one chosen.
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Cat"));
+    QVERIFY(f.assistant.hasCharacter());
+    QCOMPARE(characters::displayNames(f.assistant.catalogue()).value(f.assistant.currentIndex()),
+             QStringLiteral("Кошка"));
+    QFETCH(QString, told);
+    QCOMPARE(f.messages.size(), told.isEmpty() ? 0 : 1);
+    QCOMPARE(refused.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty())
+        QVERIFY2(f.messages[0].contains(told), qPrintable(f.messages[0]));
+    // Another change, the same files refused: nothing new to tell.
+    QVERIFY(testsupport::writeBytes(programFile(f, "notes.txt"), "a note"));
+    followFolders(f);
+    QCOMPARE(f.messages.size(), told.isEmpty() ? 0 : 1);
+    QTEST(sortedItems(f), "items");
+}
+
+void BehaviourTest::currentFileRemovedStaysUntilSwitchedAway()
+{
+    BehaviourFixture f;
+    startWithCatAndOwl(f);
+    QVERIFY(QFile::remove(programFile(f, "cat.acs")));
+    followFolders(f);
+    QCOMPARE(sortedItems(f), (QStringList{QStringLiteral("Кошка"), QStringLiteral("Сова")}));
+
+    f.assistant.switchTo(characters::displayNames(f.assistant.catalogue()).indexOf("Сова"));
+    f.clock->advance(5000);
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(sortedItems(f), QStringList{QStringLiteral("Сова")});
+    QCOMPARE(f.assistant.currentIndex(), 0);
+    QVERIFY(f.messages.isEmpty());
+}
+
+void BehaviourTest::folderChangeDuringASwitchWaitsForItsEnd()
+{
+    BehaviourFixture f;
+    startWithCatAndOwl(f);
+    f.window.holdFades = true;
+    f.assistant.switchTo(1);
+    TestCharacterRecipe dog = cat();
+    dog.englishName = QStringLiteral("Dog");
+    f.addCharacter(QStringLiteral("dog"), dog);
+    followFolders(f);
+    QCOMPARE(f.assistant.catalogue().size(), 2); // the switch's target keeps its index
+
+    f.window.release(); // faded out: the departure and the load follow
+    f.clock->advance(5000);
+    QCOMPARE(f.assistant.catalogue().size(), 2);
+    f.window.release(); // faded in: the switch has ended
+    QCOMPARE(f.assistant.transition(), Assistant::Transition::None);
+    QCOMPARE(sortedItems(f),
+             (QStringList{QStringLiteral("Dog"), QStringLiteral("Кошка"), QStringLiteral("Сова")}));
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(characters::displayNames(f.assistant.catalogue()).value(f.assistant.currentIndex()),
+             QStringLiteral("Сова"));
+}
+
+void BehaviourTest::descriptionEdited_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<QByteArray>("edited"); // null: the file removed
+    QTest::addColumn<QString>("nominative");
+    QTest::addColumn<QString>("show");
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("commands and animations follow")
+        << OwlDescription << QByteArray("Сова|Сову\nGreet|Hide|RestPose\nWave\nGreet|Привет\n")
+        << "Сова"
+        << "Greet" << QStringList{"Wave", "Привет"};
+    QTest::newRow("stored names stay")
+        << OwlDescription << QByteArray("Филин|Филина\nShow|Hide|RestPose\nWave\n") << "Сова"
+        << "Show" << QStringList{"Wave"};
+    QTest::newRow("names standing in come once the line is mended")
+        << QByteArray("Со\x02ва|Сову\nShow|Hide|RestPose\nWave\n") << OwlDescription << "Сова"
+        << "Show" << QStringList{"Wave"};
+    QTest::newRow("description removed") << OwlDescription << QByteArray() << "Сова"
+                                         << "" << QStringList{};
+}
+
+void BehaviourTest::descriptionEdited()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(QByteArray, edited);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("owl"), owl(), initial);
+    f.start();
+    f.clock->advance(1000);
+    f.messages.clear();
+
+    if (edited.isNull())
+        QVERIFY(QFile::remove(programFile(f, "owl.txt")));
+    else
+        QVERIFY(testsupport::writeBytes(programFile(f, "owl.txt"), edited));
+    followFolders(f);
+
+    QTEST(f.assistant.names().nominative, "nominative");
+    QTEST(f.assistant.animations().show, "show");
+    QStringList captions;
+    for (const auto& item : f.assistant.character()->Commands().items())
+        captions << item->Caption;
+    QTEST(captions, "commands");
+    QCOMPARE(characters::displayNames(f.assistant.catalogue()), QStringList{"Сова"});
+    QCOMPARE(f.storedString(OwlKey, QStringLiteral("Имя-в-именительном")), QStringLiteral("Сова"));
+    QVERIFY(f.messages.isEmpty());
 }
 
 QTEST_MAIN(BehaviourTest)

@@ -6,6 +6,7 @@
 #include "acs/Error.h"
 #include "agent/Agent.h"
 #include "agent/EngineOptions.h"
+#include "characters/FolderWatch.h"
 #include "characters/LoadFailureText.h"
 #include "settings/SettingsStore.h"
 #include "support/QuietEngine.h"
@@ -15,9 +16,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 using characters::Catalogue;
@@ -410,6 +414,43 @@ private slots:
         QCOMPARE(catalogue.size(), 1);
         QCOMPARE(catalogue[0].displayName, QStringLiteral("Первая"));
         QCOMPARE(catalogue[0].descriptionFile(), f.path(QStringLiteral("OWL.txt")));
+    }
+
+    // The user's characters folder is usually made after the program has started: making it
+    // and then dropping a file into it are both noticed, each burst answered once. Other files
+    // in the folder, such as a trace written there, are let pass.
+    void folderWatchFollowsAFolderMadeLater()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QDir parent(home.path());
+        const QDir folder(home.filePath(QStringLiteral("velmora/characters")));
+        agent::ManualClock clock;
+        characters::FolderWatch watch(clock);
+        QSignalSpy settled(&watch, &characters::FolderWatch::settled);
+        watch.watch({folder.path()}, {});
+
+        const struct
+        {
+            std::function<bool()> change;
+            int settles;
+        } steps[] = {
+            {[&] { return parent.mkdir(QStringLiteral("velmora")); }, 0},
+            {[&] { return parent.mkdir(QStringLiteral("velmora/characters")); }, 0},
+            {[&] { return testsupport::writeBytes(folder.filePath("owl.acs"), "x"); }, 1},
+            {[&] { return testsupport::writeBytes(folder.filePath("Owl.TXT"), "x"); }, 1},
+            {[&] { return testsupport::writeBytes(folder.filePath("trace.log"), "x"); }, 0},
+        };
+        for (const auto& step : steps) {
+            QVERIFY(step.change());
+            // Waits for the system's report of the change, not for time to pass.
+            QTRY_VERIFY(clock.pendingCount() > 0);
+            clock.advance(characters::FolderWatch::QuietMs - 1);
+            QCOMPARE(settled.size(), 0);
+            clock.advance(1);
+            QCOMPARE(settled.size(), step.settles);
+            settled.clear();
+        }
     }
 };
 

@@ -379,8 +379,9 @@ journey_empty_folder() {
     wait_end 5
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     grep -q 'message "' "$trace" || fail "the message is not in the trace"
-    # The engine's own sound settings are set at every start; nothing else is asked.
-    grep -Evq '^[0-9]+ (message "|call SetSpeechAloud |call SetSoundEffects )' "$trace" &&
+    # The engine's own sound settings are set at every start, and the empty chooser is listed;
+    # nothing else is asked.
+    grep -Evq '^[0-9]+ (message "|call SetSpeechAloud |call SetSoundEffects |chooser$)' "$trace" &&
         fail "a program without characters asked something of one"
     return 0
 }
@@ -701,8 +702,8 @@ journey_rename() {
     quit_from_tray
 }
 
-# A character whose file vanished after start-up: the switch to it fails with one message, the
-# owl comes back, and the next switch works.
+# A character whose file vanishes while the program runs leaves the chooser at once, without a
+# message and without disturbing the owl; the choice above the owl is then the other character.
 journey_vanished_character() {
     local shared="${VELMORA_SHARED_CHARACTERS:-}"
     [ -f "$shared/Hoss.acs" ] && [ -f "$shared/Otacon.acs" ] ||
@@ -717,25 +718,16 @@ journey_vanished_character() {
     start_program # the owl stays the current character, listed after the other two
     wait_trace '^[0-9]+ state started$'
     rm "$app/Otacon.acs"
+    wait_trace '^[0-9]+ chooser "Бизон" "Сова"$' 10
     owl_on_screen "$owl_x" "$owl_y"
     xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click --repeat 2 --delay 80 1
     wait_mapped "Velmora 2.0" yes 5
     choose_character Up
-    local box
-    box=$(message_box)
-    [ -n "$box" ] || fail "no message about the vanished file"
-    wait_trace '^[0-9]+ state running$' 10
-    close_message "$box"
-    trace_order 'state switching$' 'call Unload "Owl"$' 'call Load ".*/Owl\.acs" -> #' \
+    wait_trace '^[0-9]+ state running$' 15
+    trace_order 'state switching$' 'call Unload "Owl"$' 'call Load ".*/Hoss\.acs" -> #' \
         'state running$'
-    run_trace | sed -n '/ state switching$/,$p' | grep -Eq 'call Load ".*Otacon\.acs" -> #' &&
-        fail "the vanished file was loaded"
-    owl_on_screen "$owl_x" "$owl_y"
-    sleep 0.5
-    choose_character Up Up
-    wait_count '^[0-9]+ state running$' 2 15
-    trace_order 'state running$' 'state switching$' 'call Load ".*/Hoss\.acs" -> #' 'state running$'
-    [ -z "$(message_box 5)" ] || fail "a message shows again"
+    run_trace | grep -Eq 'call Load ".*Otacon\.acs"' && fail "the vanished file was loaded"
+    [ -z "$(message_box 2)" ] || fail "a message shows"
 }
 
 # panel_width: how wide the panel is now (two pixels when it holds no icon).
