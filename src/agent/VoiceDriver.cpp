@@ -39,6 +39,15 @@ private:
     qsizetype m_textShift;
 };
 
+// Where a chunk's shown text ends, the spaces between it and the next left out.
+qsizetype shownEnd(const QString& shown)
+{
+    qsizetype end = shown.size();
+    while (end > 0 && shown[end - 1].isSpace())
+        --end;
+    return end;
+}
+
 // Room the UI thread gives the worker beyond the worker's own limit, before it stops waiting.
 constexpr int64_t SynthesisGraceMs = 1'000;
 
@@ -179,7 +188,7 @@ void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
         m_events->word(offset + word.ms, chunk.shownBegin + word.shownEnd);
     // Whatever the voice passed over silently (a lone dash, a smiley) shows by the end.
     m_lastHeardAt = offset + timeline.durationMs;
-    m_events->word(m_lastHeardAt, chunk.shownBegin + chunk.shownSize);
+    m_events->word(m_lastHeardAt, chunk.shownBegin + shownEnd(chunk.marked.shownText()));
     for (const voice::TimedMouth& mouth : timeline.mouths)
         m_events->mouth(offset + mouth.ms, mouth.mouth);
     m_limit = m_options->clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
