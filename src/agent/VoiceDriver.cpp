@@ -126,8 +126,11 @@ void VoiceDriver::synthesizeNext()
 {
     if (m_stage == Stage::Done || m_job || m_ready || m_asked >= m_chunks.size())
         return;
-    voice::SynthesisJob job = voice::speechJob(m_chunks[m_asked++].marked, m_voice);
+    const voice::SpeechChunk& chunk = m_chunks[m_asked++];
+    voice::SynthesisJob job = voice::speechJob(chunk.marked, m_voice);
     job.languages = m_languages;
+    if (chunk.pauseAfterMs > 0) // the synthesizer keeps no silence after its last word
+        job.pieces.push_back({{}, chunk.pauseAfterMs, {}});
     const int64_t limit = job.timeLimitMs + SynthesisGraceMs;
     m_job = m_synthesizer->synthesize(std::move(job));
     m_synthesisLimit = m_options->clock->schedule(limit, [this] {

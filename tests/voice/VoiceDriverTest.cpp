@@ -324,6 +324,8 @@ private slots:
         // Only the first sentence is made before the voice starts.
         QCOMPARE(f.synthesizer->jobs.size(), size_t(1));
         QCOMPARE(jobText(f.synthesizer->jobs[0]), sentences[0] + u' ');
+        // It ends with the silence the voice keeps after a sentence.
+        QCOMPARE(f.synthesizer->jobs[0].pieces.back().pauseMs, voice::SentencePauseMs);
         f.clock->advance(50);
         f.synthesizer->finish(1, spokenAsWords(f.synthesizer->jobs[0]));
         // The first plays while the second is made; the third waits until the second plays.

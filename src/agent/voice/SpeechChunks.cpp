@@ -50,6 +50,17 @@ qsizetype wordEnd(QStringView text, qsizetype room)
     return cut;
 }
 
+// The pause after a chunk whose spoken text ends with `spoken`.
+int pauseAfter(QStringView spoken)
+{
+    const QStringView text = spoken.trimmed();
+    if (text.isEmpty())
+        return 0;
+    return endsSentence(text.back()) ? SentencePauseMs
+           : endsClause(text.back()) ? ClausePauseMs
+                                     : 0;
+}
+
 class Splitter
 {
 public:
@@ -85,6 +96,8 @@ public:
     std::vector<SpeechChunk> finish()
     {
         close();
+        if (!m_chunks.empty())
+            m_chunks.back().pauseAfterMs = 0; // the speech ends there
         return std::move(m_chunks);
     }
 
@@ -108,6 +121,9 @@ private:
         if (m_current.marked.pieces.empty())
             return;
         const qsizetype next = m_current.shownBegin + m_current.shownSize;
+        const SpeechPiece& last = m_current.marked.pieces.back();
+        if (last.pauseMs == 0)
+            m_current.pauseAfterMs = pauseAfter(last.spoken);
         m_chunks.push_back(std::move(m_current));
         m_current = SpeechChunk{{}, next, 0};
         m_size = 0;

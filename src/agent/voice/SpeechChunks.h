@@ -14,7 +14,13 @@ struct SpeechChunk
     MarkedSpeech marked;      // the chunk's pieces, a long piece cut where the chunk ends
     qsizetype shownBegin = 0; // where the chunk's shown text begins in the whole shown text
     qsizetype shownSize = 0;
+    // The silence the voice keeps after the chunk, as it would inside one text: after a
+    // sentence or a clause that the cut ends; none after the last chunk.
+    int pauseAfterMs = 0;
 };
+
+inline constexpr int SentencePauseMs = 350;
+inline constexpr int ClausePauseMs = 200;
 
 // Cuts `speech` into chunks of at most `firstLimit` spoken characters for the first chunk and
 // `limit` for the others, at the last sentence end that fits, else at a comma or colon, else
