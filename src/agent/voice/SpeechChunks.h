@@ -19,8 +19,8 @@ struct SpeechChunk
     int pauseAfterMs = 0;
 };
 
-inline constexpr int SentencePauseMs = 350;
-inline constexpr int ClausePauseMs = 200;
+inline constexpr int SentencePauseMs = 380;
+inline constexpr int ClausePauseMs = 230;
 
 // Cuts `speech` into chunks of at most `firstLimit` spoken characters for the first chunk and
 // `limit` for the others, at the last sentence end that fits, else at a comma or colon, else
