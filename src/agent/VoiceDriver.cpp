@@ -7,6 +7,8 @@
 #include "agent/voice/VoiceChoice.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
+#include <utility>
 
 namespace agent {
 namespace {
@@ -15,19 +17,36 @@ namespace {
 // fault, so it is said only when asked for (QT_LOGGING_RULES="velmora.speech.info=true").
 Q_LOGGING_CATEGORY(speechLog, "velmora.speech", QtWarningMsg)
 
-// Passes events on, later by a fixed time: word pacing started partway into a speech.
+// Passes events on, later by a fixed time and further in the text: word pacing started partway
+// into a speech.
 class ShiftedEvents final : public SpeechEvents
 {
 public:
-    ShiftedEvents(SpeechEvents& target, int64_t shiftMs) : m_target(target), m_shift(shiftMs) {}
-    void word(int64_t atMs, qsizetype textEnd) override { m_target.word(atMs + m_shift, textEnd); }
+    ShiftedEvents(SpeechEvents& target, int64_t shiftMs, qsizetype textShift)
+        : m_target(target), m_shift(shiftMs), m_textShift(textShift)
+    {
+    }
+    void word(int64_t atMs, qsizetype textEnd) override
+    {
+        m_target.word(atMs + m_shift, textEnd + m_textShift);
+    }
     void mouth(int64_t atMs, acs::Mouth mouth) override { m_target.mouth(atMs + m_shift, mouth); }
     void end(int64_t atMs) override { m_target.end(atMs + m_shift); }
 
 private:
     SpeechEvents& m_target;
     int64_t m_shift;
+    qsizetype m_textShift;
 };
+
+// Where a chunk's shown text ends, the spaces between it and the next left out.
+qsizetype shownEnd(const QString& shown)
+{
+    qsizetype end = shown.size();
+    while (end > 0 && shown[end - 1].isSpace())
+        --end;
+    return end;
+}
 
 // Room the UI thread gives the worker beyond the worker's own limit, before it stops waiting.
 constexpr int64_t SynthesisGraceMs = 1'000;
@@ -56,27 +75,26 @@ int64_t VoiceDriver::elapsed() const
 
 void VoiceDriver::start(const QString& text, SpeechEvents& events)
 {
-    m_text = text;
     m_events = &events;
     m_startedAt = m_options->clock->now();
-    m_marked = voice::parseSpeechMarkup(text);
-    if (m_marked.spokenText().trimmed().isEmpty()) {
+    const voice::MarkedSpeech marked = voice::parseSpeechMarkup(text);
+    m_chunks = voice::splitSpeech(marked, FirstChunkChars, ChunkChars);
+    m_stage = Stage::Synthesizing;
+    const QString spoken = marked.spokenText();
+    if (spoken.trimmed().isEmpty()) {
         fallBack();
         return;
     }
-    const voice::SynthesisJob job = voice::speechJob(m_marked, m_voice);
-    m_stage = Stage::Synthesizing;
-    m_job = m_synthesizer->synthesize(job);
-    m_limit = m_options->clock->schedule(job.timeLimitMs + SynthesisGraceMs, [this] {
-        qWarning("speech: synthesis took too long, the text is shown without a voice");
-        fallBack();
-    });
+    m_languages = voice::voiceLanguages(spoken, m_voice);
+    synthesizeNext();
 }
 
 void VoiceDriver::stop()
 {
     m_stage = Stage::Done;
     m_limit.cancel();
+    m_synthesisLimit.cancel();
+    m_ready.reset();
     if (m_job) {
         m_synthesizer->cancel(*m_job);
         m_job.reset();
@@ -93,9 +111,9 @@ void VoiceDriver::silence()
         fallBack();
         break;
     case Stage::Playing:
-        // The words and mouths go on as the voice would have had them; only the sound stops.
-        m_output->stop();
-        finish(m_lastHeardAt);
+        // The words and mouths of the chunk under way go on as the voice would have had them,
+        // the rest paced by words; only the sound stops.
+        paceRest(m_lastHeardAt);
         break;
     case Stage::Idle:
     case Stage::Done:
@@ -103,19 +121,45 @@ void VoiceDriver::silence()
     }
 }
 
+// Asks for the next chunk while none is being made or waits: one chunk plays, one is ready.
+void VoiceDriver::synthesizeNext()
+{
+    if (m_stage == Stage::Done || m_job || m_ready || m_asked >= m_chunks.size())
+        return;
+    const voice::SpeechChunk& chunk = m_chunks[m_asked++];
+    voice::SynthesisJob job = voice::speechJob(chunk.marked, m_voice);
+    job.languages = m_languages;
+    if (chunk.pauseAfterMs > 0) // the synthesizer keeps no silence after its last word
+        job.pieces.push_back({{}, chunk.pauseAfterMs, {}});
+    const int64_t limit = job.timeLimitMs + SynthesisGraceMs;
+    m_job = m_synthesizer->synthesize(std::move(job));
+    m_synthesisLimit = m_options->clock->schedule(limit, [this] {
+        qWarning("speech: synthesis took too long, the text is shown without a voice");
+        fallBack();
+    });
+}
+
 void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speech)
 {
-    if (m_stage != Stage::Synthesizing || !m_job || job != *m_job)
+    if (m_stage == Stage::Done || !m_job || job != *m_job)
         return;
     m_job.reset();
-    m_limit.cancel();
+    m_synthesisLimit.cancel();
     if (!speech.ok()) {
         qWarning("speech: %s; the text is shown without a voice", qPrintable(speech.error));
         fallBack();
         return;
     }
-    // The output keeps the speech only while it plays; the timeline is made once it starts.
-    auto kept = std::make_shared<voice::SynthesizedSpeech>(speech);
+    m_ready = speech;
+    if (m_stage == Stage::Synthesizing)
+        playReady();
+}
+
+void VoiceDriver::playReady()
+{
+    // The output keeps the chunk only while it plays; its timeline is made once it starts.
+    auto kept = std::make_shared<voice::SynthesizedSpeech>(std::move(*m_ready));
+    m_ready.reset();
     m_stage = Stage::Starting;
     if (!m_output || !m_output->play(
                          *kept, [this, kept] { playing(*kept); }, [this] { heardToEnd(); })) {
@@ -128,6 +172,7 @@ void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speec
             qWarning("speech: the audio did not start; the text is shown without a voice");
             fallBack();
         });
+    synthesizeNext();
 }
 
 void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
@@ -136,20 +181,22 @@ void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
         return;
     m_stage = Stage::Playing;
     m_limit.cancel();
+    const voice::SpeechChunk& chunk = m_chunks[m_heard++];
     // Everything is counted from the moment the first sample was heard: what the output has
-    // played by now, however late this news comes, is behind us already.
-    const int64_t offset = elapsed() - m_output->heardMs();
-    const voice::SpeechTimeline timeline = voice::speechTimeline(m_marked, speech);
+    // played by now, however late this news comes, is behind us already. A chunk after one
+    // cut short (the server went away) does not show its words before the earlier ones.
+    const int64_t offset = std::max(elapsed() - m_output->heardMs(), m_lastHeardAt);
+    const voice::SpeechTimeline timeline = voice::speechTimeline(chunk.marked, speech);
     for (const voice::TimedWord& word : timeline.words)
-        m_events->word(offset + word.ms, word.shownEnd);
+        m_events->word(offset + word.ms, chunk.shownBegin + word.shownEnd);
     // Whatever the voice passed over silently (a lone dash, a smiley) shows by the end.
     m_lastHeardAt = offset + timeline.durationMs;
-    m_events->word(m_lastHeardAt, m_marked.shownText().size());
+    m_events->word(m_lastHeardAt, chunk.shownBegin + shownEnd(chunk.marked.shownText()));
     for (const voice::TimedMouth& mouth : timeline.mouths)
         m_events->mouth(offset + mouth.ms, mouth.mouth);
     m_limit = m_options->clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
         m_output->stop();
-        finish(elapsed());
+        heardToEnd();
     });
 }
 
@@ -159,9 +206,19 @@ void VoiceDriver::heardToEnd()
         // It ended before it started: the server is gone or refused it.
         qCInfo(speechLog, "speech: no audio output; the text is shown without a voice");
         fallBack();
-    } else if (m_stage == Stage::Playing) {
-        finish(elapsed());
+        return;
     }
+    if (m_stage != Stage::Playing)
+        return;
+    m_limit.cancel();
+    if (m_heard == m_chunks.size())
+        finish(elapsed());
+    else if (m_voiceLost)
+        paceRest(std::max(elapsed(), m_lastHeardAt));
+    else if (m_ready)
+        playReady();
+    else
+        m_stage = Stage::Synthesizing; // the next chunk is still being made
 }
 
 void VoiceDriver::finish(int64_t atMs)
@@ -175,9 +232,28 @@ void VoiceDriver::fallBack()
 {
     if (m_stage == Stage::Done)
         return;
+    if (m_stage == Stage::Playing) {
+        // The next chunk failed: the one under way is heard to its end first.
+        m_synthesisLimit.cancel();
+        if (m_job)
+            m_synthesizer->cancel(*std::exchange(m_job, std::nullopt));
+        m_voiceLost = true;
+        return;
+    }
+    paceRest(std::max(elapsed(), m_lastHeardAt));
+}
+
+// Silences the voice and paces the chunks not yet started by words from `fromMs` on.
+void VoiceDriver::paceRest(int64_t fromMs)
+{
     stop();
-    ShiftedEvents shifted(*m_events, elapsed());
-    WordPacing(*m_options).start(m_text, shifted);
+    QString rest;
+    for (size_t i = m_heard; i < m_chunks.size(); ++i)
+        for (const voice::SpeechPiece& piece : m_chunks[i].marked.pieces)
+            rest += piece.shown;
+    const qsizetype restBegin = m_heard < m_chunks.size() ? m_chunks[m_heard].shownBegin : 0;
+    ShiftedEvents shifted(*m_events, fromMs, restBegin);
+    WordPacing(*m_options).start(rest, shifted);
 }
 
 SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,

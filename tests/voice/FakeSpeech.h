@@ -6,6 +6,7 @@
 #include "agent/voice/Synthesizer.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -35,6 +36,11 @@ struct OutputLog
     std::function<void()> started;  // the last play's; the test calls it when the sound starts
     std::function<void()> finished; // ... and this one when its last sample has been heard
     int64_t heardMs = 0;            // what the output says it has played
+
+    // Calls the last play's `started` or `finished`, as the output does: once, and free to
+    // start the next play from inside.
+    void start() { std::exchange(started, {})(); }
+    void finish() { std::exchange(finished, {})(); }
 };
 
 class FakeOutput final : public agent::SpeechOutput

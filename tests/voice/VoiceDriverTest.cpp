@@ -31,18 +31,25 @@ struct Recorder final : SpeechEvents
     void end(int64_t at) override { log << QStringLiteral("%1 end").arg(at); }
 };
 
-// What word pacing alone reports for `text`, `shift` ms later.
-QStringList pacing(const QString& text, const EngineOptions& options, int64_t shift)
+// What word pacing alone reports for `text`, `shift` ms later, its text starting at `textShift`
+// of the whole.
+QStringList pacing(const QString& text, const EngineOptions& options, int64_t shift,
+                   qsizetype textShift = 0)
 {
     struct Shifted final : SpeechEvents
     {
         Recorder recorder;
         int64_t shift = 0;
-        void word(int64_t at, qsizetype end) override { recorder.word(at + shift, end); }
+        qsizetype textShift = 0;
+        void word(int64_t at, qsizetype end) override
+        {
+            recorder.word(at + shift, end + textShift);
+        }
         void mouth(int64_t at, acs::Mouth m) override { recorder.mouth(at + shift, m); }
         void end(int64_t at) override { recorder.end(at + shift); }
     } shifted;
     shifted.shift = shift;
+    shifted.textShift = textShift;
     WordPacing(options).start(text, shifted);
     return shifted.recorder.log;
 }
@@ -84,6 +91,54 @@ voice::SynthesizedSpeech twoWords()
     speech.words = {{0, 0, 0, 6}, {300, 0, 7, 3}};
     speech.phonemes = {{0, "p"}, {100, "a"}};
     return speech;
+}
+
+// A sentence of `words` words ("w2x0 w2x1 ... w2x9.").
+QString sentence(int n, int words)
+{
+    QStringList list;
+    for (int i = 0; i < words; ++i)
+        list << QStringLiteral("w%1x%2").arg(n).arg(i);
+    return list.join(u' ') + u'.';
+}
+
+// Three sentences that make three chunks: a short first one, then two that do not fit together.
+const QStringList& longSentences()
+{
+    static const QStringList sentences{sentence(1, 10), sentence(2, 50), sentence(3, 50)};
+    return sentences;
+}
+
+// A made chunk: each word of the job 100 ms long, one sample a millisecond.
+voice::SynthesizedSpeech spokenAsWords(const voice::SynthesisJob& job)
+{
+    voice::SynthesizedSpeech speech;
+    speech.sampleRate = 1000;
+    int64_t at = 0;
+    for (size_t piece = 0; piece < job.pieces.size(); ++piece) {
+        const QString& text = job.pieces[piece].text;
+        for (qsizetype i = 0; i < text.size();) {
+            while (i < text.size() && text[i].isSpace())
+                ++i;
+            const qsizetype begin = i;
+            while (i < text.size() && !text[i].isSpace())
+                ++i;
+            if (i > begin) {
+                speech.words.push_back({at, piece, begin, i - begin});
+                at += 100;
+            }
+        }
+    }
+    speech.samples.assign(size_t(at), 1000);
+    return speech;
+}
+
+QString jobText(const voice::SynthesisJob& job)
+{
+    QString text;
+    for (const voice::SynthesisPiece& piece : job.pieces)
+        text += piece.text;
+    return text;
 }
 
 } // namespace
@@ -255,6 +310,132 @@ private slots:
         QVERIFY(g.events.log.isEmpty());
         QVERIFY(g.output.played.empty());
         QCOMPARE(g.clock->pendingCount(), size_t(0));
+    }
+
+    void longTextPlaysChunkByChunk()
+    {
+        Fixture f;
+        auto driver = f.driver();
+        const QStringList& sentences = longSentences();
+        const QString text = sentences.join(u' ');
+        QVERIFY(sentences[0].size() + sentences[1].size() > VoiceDriver::FirstChunkChars);
+        QVERIFY(sentences[1].size() + sentences[2].size() > VoiceDriver::ChunkChars);
+        driver->start(text, f.events);
+        // Only the first sentence is made before the voice starts.
+        QCOMPARE(f.synthesizer->jobs.size(), size_t(1));
+        QCOMPARE(jobText(f.synthesizer->jobs[0]), sentences[0] + u' ');
+        // It ends with the silence the voice keeps after a sentence.
+        QCOMPARE(f.synthesizer->jobs[0].pieces.back().pauseMs, voice::SentencePauseMs);
+        f.clock->advance(50);
+        f.synthesizer->finish(1, spokenAsWords(f.synthesizer->jobs[0]));
+        // The first plays while the second is made; the third waits until the second plays.
+        QCOMPARE(f.output.played, std::vector<size_t>{1000});
+        QCOMPARE(f.synthesizer->jobs.size(), size_t(2));
+        QCOMPARE(jobText(f.synthesizer->jobs[1]), sentences[1] + u' ');
+        QCOMPARE(f.synthesizer->jobs[1].languages, f.synthesizer->jobs[0].languages);
+        f.synthesizer->finish(2, spokenAsWords(f.synthesizer->jobs[1]));
+        QCOMPARE(f.synthesizer->jobs.size(), size_t(2));
+        QCOMPARE(f.output.played.size(), size_t(1));
+
+        f.clock->advance(10);
+        f.output.start(); // heard from 60 on, for 1000 ms
+        QCOMPARE(f.events.log.first(), u"60 word 4"_qs);
+        f.clock->advance(1'010);
+        f.output.finish();
+        QCOMPARE(f.output.played, (std::vector<size_t>{1000, 5000}));
+        QCOMPARE(f.synthesizer->jobs.size(), size_t(3));
+        QCOMPARE(jobText(f.synthesizer->jobs[2]), sentences[2]);
+        const qsizetype heardFirst = f.events.log.size();
+        // The second's start is told at 1100, when 20 ms of it had been heard.
+        f.clock->advance(30);
+        f.output.heardMs = 20;
+        f.output.start();
+        QCOMPARE(f.events.log[heardFirst],
+                 QStringLiteral("1080 word %1").arg(sentences[0].size() + 5));
+        f.synthesizer->finish(3, spokenAsWords(f.synthesizer->jobs[2]));
+        f.clock->advance(4'980);
+        f.output.finish(); // heard to its end at 6080; the third starts 20 ms later
+        f.clock->advance(20);
+        f.output.heardMs = 0;
+        f.output.start();
+        QVERIFY(!f.events.log.last().endsWith(u"end"_qs)); // not before the last is heard
+        f.clock->advance(5'000);
+        f.output.finish();
+        QCOMPARE(f.events.log.last(), u"11100 end"_qs);
+        QCOMPARE(f.clock->pendingCount(), size_t(0));
+
+        // Every word shows once, in order, in time order.
+        std::vector<qsizetype> wordEnds;
+        for (qsizetype i = 1; i <= text.size(); ++i)
+            if (i == text.size() || (text[i].isSpace() && !text[i - 1].isSpace()))
+                wordEnds.push_back(i);
+        std::vector<qsizetype> shown;
+        int64_t lastAt = 0;
+        for (const QString& line : std::as_const(f.events.log)) {
+            const QStringList parts = line.split(u' ');
+            QVERIFY2(parts[0].toLongLong() >= lastAt, qPrintable(line));
+            lastAt = parts[0].toLongLong();
+            if (parts[1] == u"word"_qs && (shown.empty() || shown.back() != parts[2].toLongLong()))
+                shown.push_back(parts[2].toLongLong());
+        }
+        QCOMPARE(shown, wordEnds);
+    }
+
+    void betweenChunks_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int64_t>("restAt"); // when the rest is paced without a voice; -1 none
+        QTest::newRow("silenced while the next is made") << u"silence waiting"_qs << int64_t(1200);
+        QTest::newRow("silenced while a chunk plays") << u"silence playing"_qs << int64_t(1000);
+        QTest::newRow("the next fails while one plays") << u"next fails"_qs << int64_t(1000);
+        QTest::newRow("stopped while the next is made") << u"stop waiting"_qs << int64_t(-1);
+    }
+    void betweenChunks()
+    {
+        QFETCH(QString, what);
+        QFETCH(int64_t, restAt);
+        Fixture f;
+        auto driver = f.driver();
+        const QStringList& sentences = longSentences();
+        driver->start(sentences.join(u' '), f.events);
+        f.synthesizer->finish(1, spokenAsWords(f.synthesizer->jobs[0]));
+        f.output.start(); // the first chunk is heard from 0 to 1000
+        const QStringList first = f.events.log;
+        const int stops = f.output.stops;
+        if (what == u"silence playing"_qs) {
+            f.synthesizer->finish(2, spokenAsWords(f.synthesizer->jobs[1]));
+            f.clock->advance(500);
+            driver->silence();
+            QCOMPARE(f.output.stops, stops + 1);
+        } else if (what == u"next fails"_qs) {
+            voice::SynthesizedSpeech failed;
+            failed.error = u"espeak-ng failed"_qs;
+            f.synthesizer->finish(2, failed);
+            QCOMPARE(f.events.log, first); // the first is heard to its end
+            QCOMPARE(f.output.stops, stops);
+            f.clock->advance(1'000);
+            f.output.finish();
+        } else {
+            f.clock->advance(1'000);
+            f.output.finish(); // the second is not made yet
+            f.clock->advance(200);
+            if (what == u"stop waiting"_qs)
+                driver->stop();
+            else
+                driver->silence();
+            QCOMPARE(f.synthesizer->cancelled, std::vector<uint64_t>{2});
+        }
+        QStringList expected = first;
+        if (restAt >= 0)
+            expected +=
+                pacing(sentences.mid(1).join(u' '), *f.options, restAt, sentences[0].size() + 1);
+        QCOMPARE(f.events.log, expected);
+        // Nothing more comes: no news of a later chunk, no limit left waiting.
+        f.synthesizer->finish(2, spokenAsWords(f.synthesizer->jobs[1]));
+        QCOMPARE(f.output.played.size(), size_t(1));
+        QCOMPARE(f.synthesizer->jobs.size(), size_t(2));
+        QCOMPARE(f.events.log, expected);
+        QCOMPARE(f.clock->pendingCount(), size_t(0));
     }
 
     void textWithoutWordsIsPaced()
