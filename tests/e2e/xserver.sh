@@ -20,11 +20,14 @@ end_session() {
 
 # start_xvfb WIDTHxHEIGHT [XVFB OPTIONS...]: starts Xvfb on a display number it finds free
 # itself (no race with other servers starting at the same time); sets $display and $server.
-# Skips the test when no server can be had.
+# Skips the test when no server can be had. The server never resets: by default it resets when
+# its last client leaves (the xdpyinfo that checks it here), and a client that connects during
+# the reset is refused ("could not connect to display").
 start_xvfb() {
     local size=$1
     shift
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/display" </dev/null \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$work/display" \
+        </dev/null \
         >"$work/xvfb.log" 2>&1 &
     server=$!
     display=""
