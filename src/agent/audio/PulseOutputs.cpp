@@ -8,19 +8,19 @@
 namespace agent::audio {
 namespace {
 
-std::optional<pa_sample_spec> int16Spec(int sampleRate, int channels)
+std::optional<pa_sample_spec> int16Format(int sampleRate, int channels)
 {
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 0;
-    spec.channels =
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 0;
+    sampleFormat.channels =
         channels > 0 && channels <= int(PA_CHANNELS_MAX) ? static_cast<uint8_t>(channels) : 0;
-    if (!pa_sample_spec_valid(&spec))
+    if (!pa_sample_spec_valid(&sampleFormat))
         return std::nullopt;
-    return spec;
+    return sampleFormat;
 }
 
-bool sameSpec(const pa_sample_spec& a, const pa_sample_spec& b)
+bool sameFormat(const pa_sample_spec& a, const pa_sample_spec& b)
 {
     return a.format == b.format && a.rate == b.rate && a.channels == b.channels;
 }
@@ -39,14 +39,14 @@ struct PulseSoundOutput::State
     {
         if (!waiting)
             return;
-        auto [spec, pcm] = *std::exchange(waiting, std::nullopt);
+        auto [sampleFormat, pcm] = *std::exchange(waiting, std::nullopt);
         if (!context) {
             playing = false;
             return;
         }
-        if (!stream || !stream->usable() || !sameSpec(stream->spec(), spec)) {
+        if (!stream || !stream->usable() || !sameFormat(stream->sampleFormat(), sampleFormat)) {
             stream.reset();
-            stream = PulseStream::open(context, spec, "sound effects",
+            stream = PulseStream::open(context, sampleFormat, "sound effects",
                                        {{}, [this](bool) { playing = false; }});
         }
         if (!stream) {
@@ -70,11 +70,12 @@ PulseSoundOutput::~PulseSoundOutput()
 
 void PulseSoundOutput::play(const DecodedSound& sound)
 {
-    const std::optional<pa_sample_spec> spec = int16Spec(sound.sampleRate, sound.channels);
-    if (!spec || sound.pcm.isEmpty())
+    const std::optional<pa_sample_spec> sampleFormat =
+        int16Format(sound.sampleRate, sound.channels);
+    if (!sampleFormat || sound.pcm.isEmpty())
         return;
     PulseConnection::Lock lock(*m_connection);
-    m_state->waiting.emplace(*spec, sound.pcm);
+    m_state->waiting.emplace(*sampleFormat, sound.pcm);
     m_state->playing = true;
     m_connection->whenReady([state = std::weak_ptr(m_state)](pa_context* context) {
         if (const auto alive = state.lock())
@@ -116,12 +117,13 @@ struct PulseSpeechOutput::State
             Qt::QueuedConnection);
     }
 
-    void start(pa_context* context, uint64_t speech, const pa_sample_spec& spec, QByteArray pcm)
+    void start(pa_context* context, uint64_t speech, const pa_sample_spec& sampleFormat,
+               QByteArray pcm)
     {
         stream.reset();
         if (context)
             stream = PulseStream::open(
-                context, spec, "speech",
+                context, sampleFormat, "speech",
                 {[this, speech] { tell(speech, &PulseSpeechOutput::started); },
                  [this, speech](bool) { tell(speech, &PulseSpeechOutput::finished); }});
         if (!stream) {
@@ -147,18 +149,19 @@ bool PulseSpeechOutput::play(const voice::SynthesizedSpeech& speech, std::functi
                              std::function<void()> finished)
 {
     stop();
-    const std::optional<pa_sample_spec> spec = int16Spec(speech.sampleRate, 1);
-    if (!spec || speech.samples.empty())
+    const std::optional<pa_sample_spec> sampleFormat = int16Format(speech.sampleRate, 1);
+    if (!sampleFormat || speech.samples.empty())
         return false;
     m_started = std::move(started);
     m_finished = std::move(finished);
     QByteArray pcm(reinterpret_cast<const char*>(speech.samples.data()),
                    static_cast<qsizetype>(speech.samples.size() * sizeof(int16_t)));
     PulseConnection::Lock lock(*m_connection);
-    m_connection->whenReady([state = std::weak_ptr(m_state), id = m_speech, spec = *spec,
+    m_connection->whenReady([state = std::weak_ptr(m_state), id = m_speech,
+                             sampleFormat = *sampleFormat,
                              pcm = std::move(pcm)](pa_context* context) mutable {
         if (const auto alive = state.lock())
-            alive->start(context, id, spec, std::move(pcm));
+            alive->start(context, id, sampleFormat, std::move(pcm));
     });
     return true;
 }

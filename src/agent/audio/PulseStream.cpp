@@ -17,18 +17,19 @@ constexpr size_t FirstPartBytes = size_t(2) << 20;
 
 } // namespace
 
-std::unique_ptr<PulseStream> PulseStream::open(pa_context* context, const pa_sample_spec& spec,
-                                               const char* name, Callbacks callbacks)
+std::unique_ptr<PulseStream> PulseStream::open(pa_context* context,
+                                               const pa_sample_spec& sampleFormat, const char* name,
+                                               Callbacks callbacks)
 {
-    if (!pa_sample_spec_valid(&spec))
+    if (!pa_sample_spec_valid(&sampleFormat))
         return nullptr;
-    pa_stream* stream = pa_stream_new(context, name, &spec, nullptr);
+    pa_stream* stream = pa_stream_new(context, name, &sampleFormat, nullptr);
     if (!stream)
         return nullptr;
-    std::unique_ptr<PulseStream> made(new PulseStream(stream, spec, std::move(callbacks)));
+    std::unique_ptr<PulseStream> made(new PulseStream(stream, sampleFormat, std::move(callbacks)));
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TargetLatencyUs, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TargetLatencyUs, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
@@ -39,8 +40,8 @@ std::unique_ptr<PulseStream> PulseStream::open(pa_context* context, const pa_sam
     return made;
 }
 
-PulseStream::PulseStream(pa_stream* stream, const pa_sample_spec& spec, Callbacks callbacks)
-    : m_stream(stream), m_spec(spec), m_callbacks(std::move(callbacks))
+PulseStream::PulseStream(pa_stream* stream, const pa_sample_spec& sampleFormat, Callbacks callbacks)
+    : m_stream(stream), m_sampleFormat(sampleFormat), m_callbacks(std::move(callbacks))
 {
     pa_stream_set_state_callback(m_stream, &PulseStream::stateChanged, this);
     pa_stream_set_write_callback(m_stream, &PulseStream::writable, this);

@@ -21,13 +21,14 @@ public:
     };
 
     // Nothing when the server refuses to make it.
-    static std::unique_ptr<PulseStream> open(pa_context* context, const pa_sample_spec& spec,
-                                             const char* name, Callbacks callbacks);
+    static std::unique_ptr<PulseStream> open(pa_context* context,
+                                             const pa_sample_spec& sampleFormat, const char* name,
+                                             Callbacks callbacks);
     ~PulseStream(); // disconnects at once, without callbacks
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
-    const pa_sample_spec& spec() const { return m_spec; }
+    const pa_sample_spec& sampleFormat() const { return m_sampleFormat; }
     // False once the stream failed (the server went away or refused it).
     bool usable() const;
     // Cuts what it plays now and plays `pcm` (samples in its format) to the end.
@@ -37,7 +38,7 @@ public:
     int64_t heardUs() const;
 
 private:
-    PulseStream(pa_stream* stream, const pa_sample_spec& spec, Callbacks callbacks);
+    PulseStream(pa_stream* stream, const pa_sample_spec& sampleFormat, Callbacks callbacks);
     static void stateChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, size_t bytes, void* self);
     static void startedPlaying(pa_stream* stream, void* self);
@@ -47,7 +48,7 @@ private:
     void end(bool heard);
 
     pa_stream* m_stream;
-    pa_sample_spec m_spec;
+    pa_sample_spec m_sampleFormat;
     Callbacks m_callbacks;
     QByteArray m_pcm;
     qsizetype m_written = 0;
