@@ -31,13 +31,20 @@ using testsupport::ProgramFixture;
 
 namespace {
 
+constexpr char OwlDescription[] = "Сова|Сову\nShow|Hide|RestPose\n";
+
+// The owl, the only character, with these commands after its names and animations.
+void addOwl(const testsupport::IsolatedEnvironment& env, const QByteArray& commands = {})
+{
+    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), OwlDescription + commands);
+}
+
 // Two characters: the cat, current on a first start, and the owl.
 void addCatAndOwl(const testsupport::IsolatedEnvironment& env)
 {
     addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"),
                  "Кошка|Кошку\nShow|Hide|RestPose\n");
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
 }
 
 } // namespace
@@ -98,8 +105,7 @@ void ProgramTest::cleanup()
 void ProgramTest::startsAndEndsStartUpOnFirstTick()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\nWave|Помахать\n");
+    addOwl(env, "Wave|Помахать\n");
     ProgramFixture f(env);
     QVERIFY(f.start());
     QVERIFY(f.messages.isEmpty());
@@ -142,8 +148,7 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
 void ProgramTest::theWindowStaysUpFromWhenItShows()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.program->start());
     // A busy desktop: nothing has been on the screen by the first tick, which keeps its time:
@@ -169,8 +174,7 @@ void ProgramTest::theCharacterComesBeforeTheWindows_data()
     QTest::addColumn<QByteArray>("description"); // of the only character; empty: no character
     QTest::addColumn<bool>("afterFirstFrame");   // whether the windows wait for the character
     QTest::addColumn<bool>("windowShown");
-    QTest::newRow("the character comes")
-        << QByteArray("Сова|Сову\nShow|Hide|RestPose\n") << true << true;
+    QTest::newRow("the character comes") << QByteArray(OwlDescription) << true << true;
     // The show animation it names is missing: the load fails after the names are known.
     QTest::newRow("the character cannot come")
         << QByteArray("Сова|Сову\nAppear|Hide|RestPose\n") << false << true;
@@ -243,8 +247,7 @@ void ProgramTest::windowsShowWhatTheLastRunStored()
 void ProgramTest::secondInstanceEndsWithoutTouchingAnything()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture first(env);
     QVERIFY(first.start());
     const QString settings =
@@ -281,8 +284,7 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
     testsupport::IsolatedEnvironment env;
     QVERIFY(testsupport::writeBytes(QDir(env.programFolder()).filePath(QStringLiteral("bad.acs")),
                                     QByteArray(100, '\x01')));
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.start());
     QCOMPARE(f.messages.size(), 1);
@@ -298,8 +300,7 @@ void ProgramTest::brokenCharacterFileLeavesTheWindowUsable()
 void ProgramTest::closeBoxOnlyHidesToTheTray()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.start());
     f.window().close();
@@ -343,8 +344,7 @@ void ProgramTest::withoutATrayTheWindowMinimises()
 {
     QFETCH(QString, putAway);
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     f.tray = false;
     QVERIFY(f.start());
@@ -373,8 +373,7 @@ void ProgramTest::withoutATrayTheWindowMinimises()
 void ProgramTest::aTrayThatComesOrGoesIsFollowed()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     f.tray = false;
     QVERIFY(f.start());
@@ -425,8 +424,7 @@ void ProgramTest::aPageNothingOpensIsNamed()
     QFETCH(int, endsAfter);
     QFETCH(bool, reported);
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env, handler);
     QVERIFY(f.start());
     QSignalSpy done(&f.program->urlOpener(), &app::UrlOpener::done);
@@ -482,8 +480,7 @@ void ProgramTest::autostartStartsTheInstalledCommand()
 void ProgramTest::sessionEndWithABoxOpenEnds()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.start());
     f.program->endSession(); // before the first tick, as with a start-up message open
@@ -496,8 +493,7 @@ void ProgramTest::sessionEndWithABoxOpenEnds()
 void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.start());
     f.wait(1000);
@@ -512,8 +508,7 @@ void ProgramTest::dismissButtonSendsTheCharacterAwayAndEnds()
 void ProgramTest::hideFromTheCharactersMenuEndsTheProgram()
 {
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\n");
+    addOwl(env);
     ProgramFixture f(env);
     QVERIFY(f.start());
     f.wait(1000);
@@ -560,8 +555,7 @@ void ProgramTest::renameUpdatesCaptionsAndTheCharacterAnswers()
     QFETCH(bool, rename);
     QFETCH(int, coin);
     testsupport::IsolatedEnvironment env;
-    addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"),
-                 "Сова|Сову\nShow|Hide|RestPose\nWave|Разбудить %ИМЯ-В%\n");
+    addOwl(env, "Wave|Разбудить %ИМЯ-В%\n");
     ProgramFixture f(env);
     f.coin = coin;
     QVERIFY(f.start());
