@@ -23,24 +23,12 @@ set -u
 tool=$1
 owl=$2
 row=$3
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL ($row): $*"
-    [ -n "$display" ] && { echo "windows:"; xwininfo -display "$display" -root -tree | grep -F velmora; }
-    [ -s "$work/play.log" ] && { echo "--- player output"; cat "$work/play.log"; }
-    exit 1
-}
-
-for p in Xvfb xdpyinfo xwininfo xprop xdotool convert compare; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
-[ -f "$owl" ] || fail "the bundled character is not here"
+test_name=$row
 
 . "$(dirname "$0")/xserver.sh"
+
+require Xvfb xdpyinfo xwininfo xprop xdotool convert compare
+[ -f "$owl" ] || fail "the bundled character is not here"
 begin_session
 
 # play [VAR=VALUE...] ARGS...: the character through the engine on $display ($velmora).
@@ -90,7 +78,7 @@ geometry() {
 # its balloon are left out of taskbars and pagers.
 row_drag() {
     local scale=$1 x=300 y=200 words
-    command -v openbox >/dev/null 2>&1 || skip "openbox is not installed"
+    require openbox
     start_xvfb 1024x768
     start_window_manager || fail "the window manager did not start"
     words=$(printf 'word %.0s' $(seq 6))
@@ -133,7 +121,7 @@ row_drag() {
 # start_compositor: xcompmgr on $display, once it has taken the screen's compositing selection
 # (its own window exists).
 start_compositor() {
-    command -v xcompmgr >/dev/null 2>&1 || skip "xcompmgr is not installed"
+    require xcompmgr
     DISPLAY="$display" xcompmgr </dev/null >"$work/compositor.log" 2>&1 &
     helpers+=("$!")
     for _ in $(seq 100); do

@@ -16,128 +16,57 @@ set -u
 program=$1
 tool=$2
 output=$3
+test_name=$4
 row=$4
-folder=$(dirname "$program")
 here=$(cd "$(dirname "$0")" && pwd)
 width=1024
 height=768
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    keep=yes
-    echo "FAIL ($row): $*"
-    [ -n "$display" ] && import -display "$display" -window root "$work/last-screen.png" 2>/dev/null
-    [ -f "$work/trace.txt" ] && { echo "--- trace"; cut -c1-400 "$work/trace.txt"; }
-    [ -f "$work/program.log" ] && { echo "--- program output"; tail -n 40 "$work/program.log"; }
-    echo "the row's files are kept in $work"
-    exit 1
-}
+. "$here/xserver.sh"
 
-for p in Xvfb xdpyinfo xwininfo xdotool import convert compare trayer python3 cmp; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
-[ -f "$folder/Owl.acs" ] || fail "the bundled character is not next to the program"
+require Xvfb xdpyinfo xwininfo xdotool import convert compare trayer python3 cmp
+[ -f "$(dirname "$program")/Owl.acs" ] || fail "the bundled character is not next to the program"
 # The system's own interpreter where there is one: a version manager's shim takes seconds.
 python=$(PATH=/usr/bin:/bin command -v python3 || command -v python3)
 
-# Rows that need a user whom file permissions bind: root reads and writes everything.
-unprivileged=no
-case $row in unreadable_description | readonly_config) unprivileged=yes ;; esac
-as_user=()
-if [ $unprivileged = yes ] && [ "$(id -u)" -eq 0 ]; then
-    if command -v setpriv >/dev/null 2>&1; then
-        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    elif command -v runuser >/dev/null 2>&1; then
-        as_user=(runuser -u nobody --)
-    else
-        skip "no tool to run the program as an unprivileged user"
-    fi
-fi
+# The row's files in its own folder, left there when it fails.
+begin_session "$output/$row"
 
-work="$output/$row"
-rm -rf "$work"
-mkdir -p "$work"
+# Rows that need a user whom file permissions bind: root reads and writes everything.
+case $row in
+unreadable_description | readonly_config)
+    if [ "$(id -u)" -eq 0 ]; then
+        if command -v setpriv >/dev/null 2>&1; then
+            run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        elif command -v runuser >/dev/null 2>&1; then
+            run_as=(runuser -u nobody --)
+        else
+            skip "no tool to run the program as an unprivileged user"
+        fi
+    fi
+    ;;
+esac
 # The unprivileged user must reach the row's folder; a build folder it cannot enter is left
 # for a temporary one.
-if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$work"; then
+if [ ${#run_as[@]} -gt 0 ] && ! "${run_as[@]}" test -x "$work"; then
+    rm -rf "$work"
     work=$(mktemp -d)
     chmod 755 "$work"
 fi
-server=""
-velmora=""
-panel=""
-display=""
-keep=no
-cleanup() {
-    [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
-    [ -n "$panel" ] && kill "$panel" 2>/dev/null && wait "$panel" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    # Whatever a row made unreadable or read-only must not stop its removal.
-    chmod -R u+rwX "$work" 2>/dev/null
-    if [ $keep = no ]; then rm -rf "$work"; else find "$work" -size +10M -delete; fi
-}
-trap cleanup EXIT
-
-. "$here/xserver.sh"
 
 # --- steps ---------------------------------------------------------------------------------
 
-app="$work/app"
-config="$work/config"
-settings="$config/velmora/settings.reg"
-trace="$work/trace.txt"
-
 # The program folder with the built program's files, an empty home, and the row's inputs.
 prepare() {
-    mkdir -p "$app" "$work/home" "$config" "$work/data" "$work/runtime"
-    chmod 700 "$work/runtime"
-    # A hard link starts as fast as the original and finds its folder as a copy does.
-    ln "$program" "$app/velmora" 2>/dev/null || cp "$program" "$app/"
-    cp "$folder/velmora-audio.so" "$folder/Owl.acs" "$folder/Owl.txt" "$folder/Help.htm" "$app/"
+    fresh_program_folder
     "$python" "$here/hostile/make_fixtures.py" "$row" "$app" "$config" ||
         fail "the fixtures could not be made"
-    : >"$trace"
-    if [ ${#as_user[@]} -gt 0 ]; then
+    if [ ${#run_as[@]} -gt 0 ]; then
         # The user's own folders belong to the user; the program folder stays root's.
         chown -R nobody:nogroup "$work/home" "$config" "$work/data" "$work/runtime" "$trace"
     fi
     [ -e "$settings" ] && cp -a "$settings" "$work/settings.before"
     return 0
-}
-
-# A panel with a tray at the top right, as on a desktop; started again when it gives up.
-start_panel() { start_tray_panel "${desktop_panel[@]}" || fail "the panel did not start"; }
-
-start_program() {
-    (exec "${as_user[@]}" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" \
-        HOME="$work/home" XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$work/data" \
-        XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 VELMORA_TRACE="$trace" \
-        "$app/velmora" </dev/null) >>"$work/program.log" 2>&1 &
-    velmora=$!
-}
-
-# wait_trace REGEX [SECONDS]: waits until a trace line matches; fails when the program ends.
-wait_trace() {
-    for _ in $(seq $((${2:-10} * 10))); do
-        grep -Eq -- "$1" "$trace" && return 0
-        kill -0 "$velmora" 2>/dev/null || fail "the program ended (no trace line '$1')"
-        sleep 0.1
-    done
-    fail "no trace line matches '$1'"
-}
-
-# The messages the program showed, one a line, as the trace quotes them.
-messages() { sed -n 's/^[0-9]* message "\(.*\)"$/\1/p' "$trace"; }
-
-# quoted TEXT: TEXT as the trace writes it inside its quotes.
-quoted() {
-    local text=$1
-    text=${text//\\/\\\\}
-    text=${text//\"/\\\"}
-    printf '%s' "${text//$'\n'/\\n}"
 }
 
 # expect_message TEXT [SECONDS]: the program showed exactly this message (and no other one).
@@ -162,67 +91,39 @@ expect_message_like() {
         fail "expected one message matching '$1', the program showed: $(messages | head -c 600)"
 }
 
-# pattern TEXT: TEXT as the trace writes it, as an extended regular expression that matches
-# just that.
-pattern() { quoted "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
-
-
-# The program's message box on screen, closed with its OK button. Boxes have the settings
-# window's title, but not its height.
-close_message_box() {
-    local box
-    box=$(message_box)
-    [ -n "$box" ] || fail "no message box on screen"
-    close_message "$box"
-}
-
-# owl_at X Y: the owl's rest pose is on screen, pixel-exact, with its top left at X,Y.
-owl_at() {
-    wait_for_owl "$tool" "$folder/Owl.acs" "$1" "$2"
-}
-
 # The owl came and is at rest: started, loaded from the program folder, and speaking TEXT
 # (when given).
 owl_came() {
     wait_trace '^[0-9]+ state started$'
-    grep -Eq "^[0-9]+ call Load \"$(pattern "$app")/Owl\.acs\" -> #" "$trace" ||
+    run_trace | grep -Eq "^[0-9]+ call Load \"$(pattern "$app")/Owl\.acs\" -> #" ||
         fail "the owl was not loaded"
     [ $# -eq 0 ] && return 0
     local line
     line="call Speak \"$(quoted "$1")\" -> #"
     for _ in $(seq 200); do
-        grep -qF -- "$line" "$trace" && return 0
+        run_trace | grep -qF -- "$line" && return 0
         sleep 0.1
     done
     fail "the owl did not say: $(echo "$1" | cut -c1-200)"
 }
 
-# placed_at X Y: the owl was put at X,Y (as the trace tells; owl_at looks at the screen).
+# placed_at X Y: the owl was put at X,Y (as the trace tells; owl_on_screen looks at the screen).
 placed_at() {
-    grep -Eq "^[0-9]+ call SetLeft $1$" "$trace" && grep -Eq "^[0-9]+ call SetTop $2$" "$trace" ||
-        fail "the owl was not put at $1,$2"
+    run_trace | grep -Eq "^[0-9]+ call SetLeft $1$" &&
+        run_trace | grep -Eq "^[0-9]+ call SetTop $2$" || fail "the owl was not put at $1,$2"
 }
 
 # drag_owl X Y DX DY: drags the owl from X,Y by DX,DY pixels and waits for the drag's end.
 drag_owl() {
     local count
-    count=$(grep -c 'event DragComplete' "$trace")
+    count=$(run_trace | grep -c 'event DragComplete')
     xdo mousemove --sync 1 1
     xdo mousemove --sync $(($1 + 64)) $(($2 + 80)) mousedown 1
     for step in 1 2 3; do
         xdo mousemove --sync $(($1 + 64 + step * $3 / 3)) $(($2 + 80 + step * $4 / 3))
     done
     xdo mouseup 1
-    for _ in $(seq 200); do
-        [ "$(grep -c 'event DragComplete' "$trace")" -gt "$count" ] && return 0
-        sleep 0.1
-    done
-    fail "the owl was not dragged"
-}
-
-quit_program() {
-    end_by_sigterm "$velmora"
-    velmora=""
+    wait_count 'event DragComplete' $((count + 1)) 20
 }
 
 # The settings file is byte for byte what it was before the run.
@@ -259,7 +160,7 @@ load_failure() { pattern "$(load_failure_text "$1")"; }
 # technical_cause FILE REGEX: the trace has the English cause of FILE's refusal, kept from the
 # user.
 technical_cause() {
-    grep -Eq "^[0-9]+ refused \"$(pattern "$app/$1").*$2" "$trace" ||
+    run_trace | grep -Eq "^[0-9]+ refused \"$(pattern "$app/$1").*$2" ||
         fail "no technical cause for $1 in the trace"
 }
 
@@ -270,7 +171,7 @@ row_truncated_character() {
     technical_cause Cut.acs "lies outside the file"
     close_message_box
     owl_came "Здравствуй, Сова!"
-    owl_at 100 80
+    owl_on_screen 100 80
     quit_program
     settings_kept
 }
@@ -282,7 +183,7 @@ row_flipped_character() {
     # The damaged owl plays its appearance to the end and is on screen.
     wait_trace '^[0-9]+ call Play "Show" -> #'
     local number
-    number=$(grep -E 'call Play "Show" -> #' "$trace" | head -n 1 | sed 's/.*#//')
+    number=$(run_trace | grep -E 'call Play "Show" -> #' | head -n 1 | sed 's/.*#//')
     wait_trace "^[0-9]+ end #$number (done|interrupted)$"
     xwininfo -display "$display" -root -tree | grep -F '"Owl"' >/dev/null ||
         fail "no window of the owl"
@@ -306,7 +207,7 @@ row_empty_character() {
 row_many_empty_characters() {
     start_program
     expect_message "Не удалось использовать 40 файлов персонажей из папки «$app»."
-    [ "$(grep -c '^[0-9]* refused ' "$trace")" -eq 40 ] || fail "not every file is in the trace"
+    [ "$(run_trace | grep -c '^[0-9]* refused ')" -eq 40 ] || fail "not every file is in the trace"
     local box position size hidden_height=0
     box=$(message_box)
     [ -n "$box" ] || fail "no message box on screen"
@@ -338,7 +239,6 @@ row_many_empty_characters() {
     owl_came "Здравствуй, Сова!"
     quit_program
     settings_kept
-    : >"$trace"
     start_program
     owl_came "Здравствуй, Сова!"
     [ -z "$(messages)" ] || fail "the same files were told of again: $(messages)"
@@ -354,8 +254,8 @@ row_large_character() {
     start_program
     wait_trace '^[0-9]+ event Shown$'
     local left top
-    left=$(sed -n 's/^[0-9]* call SetLeft \(-*[0-9]*\)$/\1/p' "$trace" | head -n 1)
-    top=$(sed -n 's/^[0-9]* call SetTop \(-*[0-9]*\)$/\1/p' "$trace" | head -n 1)
+    left=$(run_trace | sed -n 's/^[0-9]* call SetLeft \(-*[0-9]*\)$/\1/p' | head -n 1)
+    top=$(run_trace | sed -n 's/^[0-9]* call SetTop \(-*[0-9]*\)$/\1/p' | head -n 1)
     [ -n "$left" ] && [ "$left" -ge 0 ] && [ $((left + 1000)) -le $width ] &&
         [ "$top" -ge 0 ] && [ $((top + 600)) -le $height ] ||
         fail "the character is not wholly on screen at $left,$top"
@@ -389,45 +289,13 @@ row_symlink_loop() {
     settings_kept
 }
 
-# Shows the settings window from the tray icon when it is hidden; $window is its id. Waits
-# first until the window has gone to the tray after the start.
-show_settings_window() {
-    wait_trace '^[0-9]+ window away$'
-    window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null | head -n 1)
-    if [ -z "$window" ]; then
-        xdo mousemove --sync 1 1
-        xdo mousemove --sync $((width - 12)) 12 click 1 # a click on the icon shows it
-    fi
-    for _ in $(seq 200); do
-        window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "the settings window did not show"
-    sleep 0.5 # it takes input once its fade has ended
-}
-
-# Chooses a character in the settings window's chooser with these keys (Home, End, Up, Down)
-# from the current one.
-choose_character() {
-    show_settings_window
-    # From elsewhere: xdotool waits long for a move to where the pointer already is.
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync --window "$window" 181 39 click 1
-    sleep 0.5
-    xdo key --delay 20 "$@" Return
-}
-
-# switched_to REGEX: the character loaded from a file matching REGEX came after a switch.
+# switched_to N REGEX: the Nth switch of this run has ended, to the character loaded from a
+# file matching REGEX.
 switched_to() {
-    local count
-    count=$(grep -Ec '^[0-9]+ state running$' "$trace")
-    for _ in $(seq 150); do
-        [ "$(grep -Ec '^[0-9]+ state running$' "$trace")" -gt "$count" ] && break
-        sleep 0.1
-    done
-    tail -n 12 "$trace" | grep -Eq "^[0-9]+ call Load \"$(pattern "$app")/$1\" -> #" ||
-        fail "no switch to a file matching $1"
+    wait_count '^[0-9]+ state running$' "$1" 15
+    run_trace | grep -E '^[0-9]+ (state running|call Load )' | grep -B1 -m"$1" 'state running$' |
+        tail -n 2 | grep -Eq "^[0-9]+ call Load \"$(pattern "$app")/$2\" -> #" ||
+        fail "switch $1 was not to a file matching $2"
 }
 
 # A name that is not UTF-8 beside the owl (Latin-1, as an old archive leaves it): the program
@@ -449,10 +317,9 @@ row_many_characters() {
     start_program
     owl_came "Здравствуй, Сова!"
     choose_character Home
-    switched_to 'owl-000\.acs'
-    sleep 0.5
+    switched_to 1 'owl-000\.acs'
     choose_character End Up
-    switched_to 'owl-199\.acs'
+    switched_to 2 'owl-199\.acs'
     [ -z "$(messages)" ] || fail "the program says: $(messages)"
     quit_program
     settings_kept # all 201 are the same character
@@ -461,7 +328,7 @@ row_many_characters() {
 # A description that exists but cannot be read: its message, and no advice to create it.
 owl_came_without_advice() {
     owl_came
-    grep -qF 'Рекомендую создать' "$trace" && fail "the owl advised creating a file that exists"
+    run_trace | grep -qF 'Рекомендую создать' && fail "the owl advised creating a file that exists"
     return 0
 }
 
@@ -506,23 +373,14 @@ HOSTILE_ACCUSATIVE)")"
     # The settings window, the character's menu and the tray's menu.
     show_settings_window
     [ "$(widest_window)" -le $width ] || fail "a window is $(widest_window) pixels wide"
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync $(($1 + 64)) $(($2 + 80)) click 3
-    wait_trace '^[0-9]+ event MenuShown '
-    sleep 0.3
+    open_owl_menu "$1" "$2"
     [ "$(widest_window)" -le $width ] || fail "the owl's menu is $(widest_window) pixels wide"
     # Its captions that carry the names are shortened with an ellipsis.
     local menu
-    menu=$(grep -E '^[0-9]+ event MenuShown ' "$trace" | tail -n 1)
+    menu=$(run_trace | grep -E '^[0-9]+ event MenuShown ' | tail -n 1)
     [ ${#menu} -lt 1000 ] && [[ $menu == *…* ]] || fail "the menu shows: ${menu:0:300}"
     xdo key Escape
-    local before after
-    before=$(xdo search --onlyvisible --class velmora | sort)
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync $((width - 12)) 12 click 3
-    sleep 0.5
-    after=$(xdo search --onlyvisible --class velmora | sort)
-    [ -n "$(comm -13 <(echo "$before") <(echo "$after"))" ] || fail "the tray's menu did not open"
+    open_tray_menu
     [ "$(widest_window)" -le $width ] || fail "the tray's menu is $(widest_window) pixels wide"
     xdo key Escape
 }
@@ -553,7 +411,7 @@ row_garbage_settings() {
 прочитать (первая из них — строка 4). Прежде чем сохранить настройки, программа скопировала \
 файл в «$settings.damaged»."
     owl_came "Здравствуй, Сова!" # "Филин" alone is half a pair: both come from the description
-    owl_at 824 568                # no usable position
+    owl_on_screen 824 568               # no usable position
     close_message_box
     quit_program
     cmp -s "$work/settings.before" "$settings.damaged" ||
@@ -609,7 +467,7 @@ row_no_lock_folder() {
     start_program
     expect_message "Программа не запущена: не удалось создать папку «$work/home/.cache/velmora» \
 для файла блокировки (такой файл уже есть)."
-    grep -q ' call Load ' "$trace" && fail "the owl was loaded"
+    run_trace | grep -q ' call Load ' && fail "the owl was loaded"
     close_message_box
     local status=0
     wait "$velmora" || status=$?

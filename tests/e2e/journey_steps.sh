@@ -1,137 +1,12 @@
-# The steps and journeys of journeys.sh (sourced). Each journey_NAME function fails through
-# fail() and returns when the journey passed.
+# The journeys of journeys.sh (sourced), and the steps only they take; the common steps are
+# the helper library's (program.sh). Each journey_NAME function fails through fail() and
+# returns when the journey passed.
 
-# --- steps ---------------------------------------------------------------------------------
-
-# A program folder of our own with the built program's files, and an empty home.
-fresh_program_folder() {
-    app="$work/app"
-    mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
-    chmod 700 "$work/runtime"
-    copy_program_folder "$program" "$app"
-    settings="$work/config/velmora/settings.reg"
-    trace="$work/trace.txt"
-    : >"$trace"
-    # The environment of every run: the journey's own home and folders, and the trace.
-    session=(HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-             XDG_RUNTIME_DIR="$work/runtime" VELMORA_TRACE="$trace")
-}
-
-# A small panel with a tray, as on a desktop ($panel). Skips when there is none to start.
-start_panel() {
-    command -v trayer >/dev/null 2>&1 || skip "trayer is not installed"
-    start_tray_panel "${desktop_panel[@]}" || fail "the panel did not start"
-    helpers+=("$panel")
-}
-
-# Starts the program in the background ($velmora); the trace of this run starts after the
-# lines of earlier runs ($trace_from).
-start_program() {
-    trace_from=$(($(wc -l <"$trace") + 1))
-    launch_program "${session[@]}" "$app/velmora"
-}
-
-# session_of_owl X Y STEPS: a whole run (owl_session): start, STEPS, the owl's rest pose at X,Y,
-# the session's end.
-session_of_owl() {
-    trace_from=$(($(wc -l <"$trace") + 1))
-    owl_session "$tool" "$app/Owl.acs" "$1" "$2" "$3" "${session[@]}" "$app/velmora"
-}
-
-# This run's trace lines.
-run_trace() { tail -n +"$trace_from" "$trace"; }
-
-# Waits until start-up has ended.
-wait_started() { wait_trace '^[0-9]+ state started$'; }
-
-# The waits below allow this many times the seconds they name, for a loaded machine: each ends
-# as soon as what it waits for happens, so only a failure takes longer.
-patience=3
-
-# wait_trace REGEX [SECONDS]: waits until a line of this run's trace matches.
-wait_trace() {
-    for _ in $(seq $((${2:-10} * 10 * patience))); do
-        run_trace | grep -Eq -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "no trace line matches '$1'"
-}
-
-# wait_count REGEX N [SECONDS]: waits until N lines of this run's trace match.
-wait_count() {
-    for _ in $(seq $((${3:-10} * 10 * patience))); do
-        [ "$(run_trace | grep -Ec -- "$1")" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "fewer than $2 trace lines match '$1'"
-}
-
-# trace_ms REGEX [N]: the time of the Nth (default first) line of this run's trace matching.
-trace_ms() {
-    run_trace | grep -E -- "$1" | sed -n "${2:-1}p" | cut -d' ' -f1
-}
-
-# trace_order REGEX...: the lines match in this order (each after the one before).
-trace_order() {
-    local from=1 at
-    for pattern in "$@"; do
-        at=$(run_trace | tail -n +"$from" | grep -En -- "$pattern" | head -n 1 | cut -d: -f1)
-        [ -n "$at" ] || fail "no '$pattern' after line $from of the trace"
-        from=$((from + at))
-    done
-}
-
-# wait_end [SECONDS]: waits for the program to end; fails when it does not; $status is its
-# exit status.
-wait_end() {
-    for _ in $(seq $((${1:-10} * 10))); do
-        kill -0 "$velmora" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$velmora" 2>/dev/null && fail "the program did not end"
-    wait "$velmora"
-    status=$?
-    velmora=""
-}
-
-# Quits as the desktop session's end does, and waits for the program to end.
-quit_program() {
-    end_by_sigterm "$velmora"
-    velmora=""
-}
-
-mapped() { # is a window with this exact name shown?
-    xwininfo -display "$display" -root -tree 2>/dev/null | grep -F "\"$1\"" | while read -r id _; do
-        xwininfo -display "$display" -id "$id" 2>/dev/null | grep -q "Map State: IsViewable" && echo yes
-    done | grep -q yes
-}
-
-# wait_mapped NAME yes|no [SECONDS]
-wait_mapped() {
-    for _ in $(seq $((${3:-5} * 10 * patience))); do
-        if mapped "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
-        sleep 0.1
-    done
-    fail "the window '$1' is not $([ "$2" = yes ] && echo shown || echo hidden)"
-}
-
-# owl_on_screen X Y: the owl's rest pose is shown pixel-exact with its top left at X,Y.
-owl_on_screen() { wait_for_owl "$tool" "$app/Owl.acs" "$1" "$2"; }
-
-
-# The owl's default place, and a point on its body to click.
-owl_x=$((width - 200))
-owl_y=$((height - 200))
-click_owl() { # BUTTON
-    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click "$1"
-}
-
-# --- journeys --------------------------------------------------------------------------------
-
-# First start: the settings window shows and goes to the tray within a second, and the owl
-# stands 200 pixels from the right and bottom edges in its composed rest pose, shown once. A
-# second start ends at once, changes no setting, and the running program shows its settings
-# window.
+# First start: the settings window shows and goes to the tray within a second, its icon docked
+# in the panel, and the owl stands 200 pixels from the right and bottom edges in its composed
+# rest pose, shown once. A second start ends at once, changes no setting, and the running
+# program shows its settings window. The session's end sends the owl away and ends the
+# program, the settings written; without a sound server nothing is said about it.
 journey_first_start() {
     watch_mapping
     start_program
@@ -145,8 +20,10 @@ journey_first_start() {
     trace_order 'call Show "fast" -> #' 'event Shown$'
     [ "$(run_trace | grep -c ' event Shown$')" -eq 1 ] || fail "the owl was shown more than once"
     [ "$(panel_width)" -ge 16 ] || fail "no tray icon in the panel"
+    wait_docked
 
     local before first
+    [ -f "$settings" ] || fail "no settings file after start-up"
     before=$(md5sum "$settings")
     first=$velmora
     start_program
@@ -157,13 +34,13 @@ journey_first_start() {
     wait_trace '^[0-9]+ window shown$'
     wait_mapped "Velmora 2.0" yes 5
     kill -0 "$velmora" 2>/dev/null || fail "the first instance ended"
-}
 
-# quoted TEXT: TEXT as the trace quotes it.
-quoted() {
-    local text=${1//\\/\\\\}
-    text=${text//\"/\\\"}
-    printf '"%s"' "$text"
+    quit_program
+    mapped "Owl" && fail "the owl's window is still shown"
+    grep -q '"Текущий-персонаж"="Owl"' "$settings" || fail "the current character was not saved"
+    grep -q '"Имя-в-винительном"="Сову"' "$settings" || fail "the names were not saved"
+    grep -q "PulseAudio" "$work/program.log" && fail "a warning about the missing sound server"
+    return 0
 }
 
 # expected_menu: the trace's line for the owl's menu as its description file says it should
@@ -188,24 +65,10 @@ expected_menu() {
         [ -n "$(printf '%s' "$caption" | tr -d '\000-\040')" ] || caption=${line%%|*}
         caption=${caption//%ИМЯ-И%/$nominative}
         caption=${caption//%ИМЯ-В%/$accusative}
-        menu_line="$menu_line $(quoted "$caption")"
+        menu_line="$menu_line \"$(quoted "$caption")\""
         commands=$((commands + 1))
     done < <(printf '%s\n' "$text" | tail -n +3)
     menu_line="$menu_line - \"Озвучивать речь\" \"Звуковые эффекты\" \"Скрыть\""
-}
-
-# open_owl_menu: right-clicks the owl and sets $menu to the menu window that opens.
-open_owl_menu() {
-    local before after
-    before=$(xdo search --onlyvisible --class velmora | sort)
-    click_owl 3
-    for _ in $(seq 120); do
-        after=$(xdo search --onlyvisible --class velmora | sort)
-        menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
-        [ -n "$menu" ] && return 0
-        sleep 0.1
-    done
-    fail "no menu opened on the owl"
 }
 
 # highlighted MENU: the rows in which MENU's picture differs from $work/menu-plain.png (the
@@ -253,7 +116,6 @@ journey_menu_command() {
     owl_on_screen "$owl_x" "$owl_y"
     wait_trace '^[0-9]+ end #[0-9]+ done$'
     open_owl_menu
-    wait_trace '^[0-9]+ event MenuShown '
     expected_menu
     local shown
     shown=$(run_trace | grep -E '^[0-9]+ event MenuShown ' | tail -n 1 | cut -d' ' -f2-)
@@ -310,8 +172,7 @@ journey_hide_from_menu() {
     start_program
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
-    click_owl 3
-    sleep 0.5
+    open_owl_menu
     xdo key --delay 100 Up Return
     wait_end 15
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
@@ -331,8 +192,7 @@ journey_message_on_the_way_out() {
     start_program
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
-    click_owl 3
-    sleep 0.5
+    open_owl_menu
     xdo key --delay 100 Up Return
     wait_trace '^[0-9]+ message "У персонажа «Owl» нет анимации «NoHide»"$'
     wait_trace '^[0-9]+ state finished$' 15
@@ -396,8 +256,7 @@ journey_corrupt_character() {
     close_message "$box"
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
-    click_owl 3
-    sleep 0.5
+    open_owl_menu
     xdo key --delay 100 Down Return
     wait_trace '^[0-9]+ event Command "Greet\+Wave"$'
     wait_trace '^[0-9]+ call Play "Greet" -> #'
@@ -442,71 +301,36 @@ journey_position() {
     session_of_owl 0 0 wait_started
 }
 
-# choose_character KEY...: opens the chooser of the settings window (shown by a double click on
-# the owl) and moves from the current entry with these keys (Up, Down).
-choose_character() {
-    local window
-    window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' | head -n 1)
-    [ -n "$window" ] || fail "the settings window is not shown"
-    # From elsewhere: xdotool waits long for a move to where the pointer already is.
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync --window "$window" 181 39 click 1
-    sleep 0.5
-    xdo key --delay 100 "$@" Return
+# settings_from_owl: once start-up has put the settings window away and the owl stands at its
+# default place, a double click on the owl shows the window again.
+settings_from_owl() {
+    wait_trace '^[0-9]+ window away$'
+    owl_on_screen "$owl_x" "$owl_y"
+    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click --repeat 2 --delay 80 1
+    wait_trace '^[0-9]+ window shown$'
 }
 
 # Switching to a second character and back: each switch sends the current one away, unloads
 # it, loads the other and brings it.
 journey_switch() {
-    local second="${VELMORA_SHARED_CHARACTERS:-}/Hoss.acs"
-    [ -f "$second" ] || skip "the shared character Hoss.acs is not here"
     start_program
     wait_trace '^[0-9]+ state started$'
     quit_program
-    cp "$second" "$app/"
+    second_character Hoss
     start_program # the owl stays the current character
-    wait_trace '^[0-9]+ state started$'
-    owl_on_screen "$owl_x" "$owl_y"
-    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click --repeat 2 --delay 80 1
-    wait_mapped "Velmora 2.0" yes 5
+    settings_from_owl
     choose_character Up
+    # The switch ends once the window takes input again.
     wait_trace '^[0-9]+ state running$' 15
     # Hoss has no description file: a plain Show brings it with its own appearance.
     trace_order 'state switching$' 'state departing$' 'call Play "Hide" -> #' \
         'call Unload "Owl"$' 'call Load ".*/Hoss\.acs" -> #' 'call Show "" -> #' 'state running$'
-    sleep 0.5 # the window takes input again as its fade ends
     choose_character Down
     wait_count '^[0-9]+ state running$' 2 15
     trace_order 'state running$' 'state switching$' 'state departing$' 'call Unload "[Hh]oss"$' \
         'call Load ".*/Owl\.acs" -> #' 'call Show "fast" -> #' 'call Play "Show" -> #' \
         'state running$'
     owl_on_screen "$owl_x" "$owl_y"
-}
-
-# Points of the settings window (relative to it) and of the panel's tray icon.
-settings_window() {
-    local window
-    window=$(xdo search --onlyvisible --name '^Velmora 2\.0$' | head -n 1)
-    [ -n "$window" ] || fail "the settings window is not shown"
-    echo "$window"
-}
-click_in_settings() { # X Y
-    local window
-    window=$(settings_window)
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync --window "$window" "$1" "$2" click 1
-}
-click_tray() { # BUTTON
-    xdo mousemove --sync 1 1
-    xdo mousemove --sync $((width - 12)) 12 click "$1"
-}
-# Opens the tray icon's menu and chooses its last item, "Прогнать …".
-quit_from_tray() {
-    click_tray 3
-    sleep 0.5
-    xdo key --delay 100 Up Return
-    wait_end 15
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
 # The tray icon: a left click shows the settings window, another hides it; a right click opens
@@ -517,17 +341,12 @@ journey_tray() {
     wait_mapped "Velmora 2.0" no 5
     click_tray 1
     wait_mapped "Velmora 2.0" yes 5
-    sleep 0.5
+    sleep 0.5 # two clicks within the double-click time would be a double click
     click_tray 1
     wait_mapped "Velmora 2.0" no 5
-    local before after menu height
-    before=$(xdo search --onlyvisible --class velmora | sort)
-    click_tray 3
-    sleep 0.5
-    after=$(xdo search --onlyvisible --class velmora | sort)
-    menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
-    [ -n "$menu" ] || fail "no menu opened from the tray icon"
-    height=$(xdo getwindowgeometry "$menu" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
+    local height
+    open_tray_menu
+    height=$(xdo getwindowgeometry "$tray_menu" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
     # Three items of one line each, not two and not four.
     [ "$height" -ge 54 ] && [ "$height" -le 96 ] || fail "the tray menu is $height pixels high"
     xdo key Escape
@@ -539,18 +358,14 @@ journey_tray() {
 # the autostart entry goes.
 journey_settings_persist() {
     start_program
-    wait_trace '^[0-9]+ window away$' # the settings window went to the tray
-    click_tray 1
-    wait_mapped "Velmora 2.0" yes 5
-    sleep 0.5
+    show_settings_window
     click_in_settings 203 77
     xdo key ctrl+a type 7
     click_in_settings 120 240
     # Latin letters, and the placeholder from the editor's own menu: xdotool types letters
     # outside the keyboard map by remapping a key for each, which drops letters when busy.
     xdo type --delay 120 'Hello, '
-    xdo click 3
-    sleep 0.5
+    opened_window xdo click 3 >/dev/null || fail "the editor's menu did not open"
     xdo key Down Down Down Down Return
     xdo type --delay 120 '!'
     click_in_settings 23 176
@@ -565,9 +380,7 @@ journey_settings_persist() {
     [ -f "$autostart" ] || fail "the autostart entry is gone"
     wait_trace '^[0-9]+ state started$'
     wait_mapped "Velmora 2.0" no 5
-    click_tray 1
-    wait_mapped "Velmora 2.0" yes 5
-    sleep 0.5
+    show_settings_window
     click_in_settings 23 176
     for _ in $(seq 120); do [ -f "$autostart" ] || break; sleep 0.1; done
     [ -f "$autostart" ] && fail "the autostart entry stays after start at login was switched off"
@@ -607,17 +420,8 @@ settings_inks() {
 # The width of the text of the tray menu's last item, "Прогнать …": $tray_ink. The item is
 # found as the keyboard highlights it, its text measured where it is not highlighted.
 tray_ink() {
-    local before after tray_menu
-    before=$(xdo search --onlyvisible --class velmora | sort)
-    click_tray 3
-    for _ in $(seq 120); do
-        after=$(xdo search --onlyvisible --class velmora | sort)
-        tray_menu=$(comm -13 <(echo "$before") <(echo "$after") | head -n 1)
-        [ -n "$tray_menu" ] && break
-        sleep 0.1
-    done
-    [ -n "$tray_menu" ] || fail "no menu opened from the tray icon"
-    sleep 0.3
+    open_tray_menu
+    sleep 0.3 # the menu has painted itself
     import -display "$display" -window "$tray_menu" "$work/menu-plain.png" 2>/dev/null ||
         fail "no picture of the tray menu"
     xdo key Up
@@ -648,10 +452,7 @@ within() {
 # dialog's own fields (other fonts: within 60 to 140 %); a text left as it was does not grow.
 journey_rename() {
     start_program
-    wait_trace '^[0-9]+ window away$' # the settings window went to the tray
-    click_tray 1
-    wait_mapped "Velmora 2.0" yes 5
-    sleep 0.5
+    show_settings_window
     settings_inks
     local chooser_before=$chooser_ink rename_before=$rename_ink dismiss_before=$dismiss_ink
     tray_ink
@@ -689,7 +490,7 @@ journey_rename() {
     grep -q '^"Имя-в-именительном"="Wilhelm"$' "$settings" || fail "the new name was not kept"
     grep -q '^"Имя-в-винительном"="Wilhelma"$' "$settings" || fail "the new name was not kept"
 
-    sleep 0.8 # the settings window is bright again
+    wait_opaque "$window" # the settings window has brightened, its texts drawn anew
     settings_inks
     tray_ink
     # The window's fonts are not the dialog's: the growths agree within a font's difference.
@@ -705,13 +506,11 @@ journey_rename() {
 # A character whose file vanishes while the program runs leaves the chooser at once, without a
 # message and without disturbing the owl; the choice above the owl is then the other character.
 journey_vanished_character() {
-    local shared="${VELMORA_SHARED_CHARACTERS:-}"
-    [ -f "$shared/Hoss.acs" ] && [ -f "$shared/Otacon.acs" ] ||
-        skip "the shared characters Hoss.acs and Otacon.acs are not here"
     start_program
     wait_trace '^[0-9]+ state started$'
     quit_program
-    cp "$shared/Hoss.acs" "$shared/Otacon.acs" "$app/"
+    second_character Hoss
+    second_character Otacon
     # Names that the chooser lists before the owl's (Сова) in this order in any locale.
     printf 'Бизон|Бизона\n' >"$app/Hoss.txt"
     printf 'Ворон|Ворона\n' >"$app/Otacon.txt"
@@ -719,9 +518,7 @@ journey_vanished_character() {
     wait_trace '^[0-9]+ state started$'
     rm "$app/Otacon.acs"
     wait_trace '^[0-9]+ chooser "Бизон" "Сова"$' 10
-    owl_on_screen "$owl_x" "$owl_y"
-    xdo mousemove --sync $((owl_x + 64)) $((owl_y + 80)) click --repeat 2 --delay 80 1
-    wait_mapped "Velmora 2.0" yes 5
+    settings_from_owl
     choose_character Up
     wait_trace '^[0-9]+ state running$' 15
     trace_order 'state switching$' 'call Unload "Owl"$' 'call Load ".*/Hoss\.acs" -> #' \
@@ -736,14 +533,32 @@ panel_width() {
         sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' | head -n 1
 }
 
-# The panel ends and starts again: the tray icon comes back into the new one.
+# wait_docked: within 20 s the program's tray icon is docked in the panel.
+wait_docked() {
+    for _ in $(seq 200); do
+        tray_icon_docked "Velmora" && return 0
+        sleep 0.1
+    done
+    fail "the tray icon is not docked in the panel"
+}
+
+# The panel ends and starts again: the icon leaves the panel that ended, the program goes on,
+# and the icon comes back into the new panel by itself, where it takes a click.
 journey_panel_restart() {
     start_program
     wait_trace '^[0-9]+ state started$'
     [ "$(panel_width)" -ge 16 ] || fail "no tray icon in the panel"
+    wait_docked
     kill "$panel"
     wait "$panel" 2>/dev/null
+    for _ in $(seq 200); do
+        tray_icon_docked "Velmora" || break
+        sleep 0.1
+    done
+    tray_icon_docked "Velmora" && fail "the tray icon stayed docked in a panel that ended"
+    kill -0 "$velmora" 2>/dev/null || fail "the program ended with the panel"
     start_panel
+    wait_docked
     for _ in $(seq 200); do
         [ "$(panel_width)" -ge 16 ] && break
         sleep 0.1

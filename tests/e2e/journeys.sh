@@ -7,49 +7,26 @@
 #
 # PROGRAM is the built program (its folder holds Owl.acs, Owl.txt and Help.htm), TOOL is
 # velmora-acs, OUTPUT is where a failing journey leaves its last screenshot and its trace.
-# Exit 77 (skipped) when the X tools are missing or the journey needs what is not here.
+# Exit 77 (skipped) when the X tools are missing.
 set -u
 
 program=$1
 tool=$2
 output=$3
-journey=$4
-folder=$(dirname "$program")
+test_name=$4
 width=1024
 height=768
-display="" # set once the X server runs; fail() may come before
-work=""
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL ($journey): $*"
-    mkdir -p "$output"
-    import -display "$display" -window root "$output/$journey.png" 2>/dev/null ||
-        { [ -f "$work/screen.png" ] && cp "$work/screen.png" "$output/$journey.png"; }
-    [ -f "$work/trace.txt" ] && cp "$work/trace.txt" "$output/$journey.trace.txt"
-    echo "screenshot and trace kept in $output"
-    [ -f "$work/trace.txt" ] && { echo "--- trace"; cat "$work/trace.txt"; }
-    [ -f "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-    [ -f "$work/panel.log" ] && { echo "--- panel output"; cat "$work/panel.log"; }
-    exit 1
-}
-
-for p in Xvfb xdpyinfo xwininfo xdotool import convert compare; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
-[ -f "$folder/Owl.acs" ] || fail "the bundled character is not next to the program"
 
 . "$(dirname "$0")/xserver.sh"
-begin_session
-
 . "$(dirname "$0")/journey_steps.sh"
 
+require Xvfb xdpyinfo xwininfo xprop xdotool import convert compare identify
+[ -f "$(dirname "$program")/Owl.acs" ] || fail "the bundled character is not next to the program"
+
+begin_session
 start_xvfb ${width}x${height}
 fresh_program_folder
 start_panel
-"journey_$journey"
-echo "PASS: $journey"
+"journey_$test_name"
+echo "PASS: $test_name"
 exit 0

@@ -21,42 +21,21 @@ tool=$2
 output=$3
 signal=$4
 moment=$5
-folder=$(dirname "$program")
+test_name="SIG${signal}_$moment"
 width=1024
 height=768
-row="SIG$signal at $moment"
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL ($row): $*"
-    mkdir -p "$output"
-    local name="${signal}_$moment"
-    import -display "$display" -window root "$output/$name.png" 2>/dev/null ||
-        { [ -f "$work/screen.png" ] && cp "$work/screen.png" "$output/$name.png"; }
-    [ -f "$work/trace.txt" ] && cp "$work/trace.txt" "$output/$name.trace.txt"
-    echo "screenshot and trace kept in $output"
-    [ -f "$work/trace.txt" ] && { echo "--- trace"; cat "$work/trace.txt"; }
-    [ -f "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-    exit 1
-}
 
 case "$signal" in TERM | INT | HUP) ;; *) echo "unknown signal $signal"; exit 2 ;; esac
 case "$moment" in startup | command | rename | error_box | no_characters) ;;
 *) echo "unknown moment $moment"; exit 2 ;;
 esac
-for p in Xvfb xdpyinfo xwininfo xdotool import convert compare; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
-[ -f "$folder/Owl.acs" ] || fail "the bundled character is not next to the program"
 
 . "$(dirname "$0")/xserver.sh"
+
+require Xvfb xdpyinfo xwininfo xdotool import convert compare
+[ -f "$(dirname "$program")/Owl.acs" ] || fail "the bundled character is not next to the program"
+
 begin_session
-
-. "$(dirname "$0")/journey_steps.sh"
-
 start_xvfb ${width}x${height}
 fresh_program_folder
 start_panel
@@ -94,17 +73,13 @@ command)
     wait_trace '^[0-9]+ state started$'
     owl_on_screen "$owl_x" "$owl_y"
     wait_trace '^[0-9]+ end #[0-9]+ done$'
-    click_owl 3
-    sleep 0.5
+    open_owl_menu
     xdo key --delay 100 Down Down Return # "Подумать и объяснить": Think, two seconds, Explain
     wait_trace '^[0-9]+ call Play "Think" -> #'
     ;;
 rename)
     start_program
-    wait_trace '^[0-9]+ window away$' # the settings window went to the tray
-    click_tray 1
-    wait_mapped "Velmora 2.0" yes 5
-    sleep 0.5
+    show_settings_window
     click_in_settings 135 117
     wait_mapped "Переименование" yes 5
     ;;
@@ -162,5 +137,5 @@ else
     wait_trace '^[0-9]+ state started$'
 fi
 kill -0 "$velmora" 2>/dev/null || fail "the next start ended by itself"
-echo "PASS: $row: ended in $ended_ms ms"
+echo "PASS: $test_name: ended in $ended_ms ms"
 exit 0

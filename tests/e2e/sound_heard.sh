@@ -12,35 +12,11 @@ tool=$1
 owl=$2
 here=$(dirname "$0")
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/server.log" ] && tail -5 "$work/server.log"
-    [ -f "$work/play.log" ] && cat "$work/play.log"
-    exit 1
-}
+. "$here/xserver.sh"
 
-for program in pulseaudio pactl parecord paplay pacat Xvfb python3; do
-    command -v "$program" >/dev/null 2>&1 || skip "$program is not installed"
-done
+require pulseaudio pactl parecord paplay pacat Xvfb python3
 [ -f "$owl" ] || skip "the owl $owl was not built"
-
-work=$(mktemp -d)
-pulse=""
-server=""
-recorder=""
-keeper=""
-player=""
-cleanup() {
-    for pid in $player $recorder $keeper $pulse $server; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+begin_session
 
 # A server of our own: its own runtime folder and home (no system daemon, no user's cookie),
 # a null sink and the native protocol only, never exiting while idle.
@@ -52,6 +28,7 @@ start_server() {
         -L "module-null-sink sink_name=heard rate=44100 norewinds=1" -L "module-native-protocol-unix" \
         --log-target=stderr >>"$work/server.log" 2>&1 &
     pulse=$!
+    helpers+=("$pulse")
     for _ in $(seq 50); do
         pactl info >/dev/null 2>&1 && return 0
         kill -0 "$pulse" 2>/dev/null || return 1
@@ -60,8 +37,6 @@ start_server() {
     return 1
 }
 start_server || skip "pulseaudio cannot start here"
-
-. "$here/xserver.sh"
 start_xvfb 800x600
 
 sentence="Привет, мир"
@@ -74,9 +49,11 @@ done
 # loses the first moments of what it hears, so a first sound through paplay takes them.
 pacat --playback --raw --rate=44100 --channels=1 --format=s16le /dev/zero &
 keeper=$!
+helpers+=("$keeper")
 parecord -d heard.monitor --rate=44100 --channels=1 --format=s16le --file-format=wav \
     --latency-msec=20 "$work/heard.wav" &
 recorder=$!
+helpers+=("$recorder")
 sleep 0.3
 paplay "$work/sound1.wav" || fail "paplay cannot play through the private server"
 sleep 0.3
@@ -86,7 +63,6 @@ DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 60 "$tool" play "$owl" --no-idle 
 sleep 0.3
 kill -INT "$recorder"
 wait "$recorder" 2>/dev/null
-recorder=""
 
 # The pop of its appearance, the hoot of its greeting, the sentence, the whoosh of its leave.
 python3 "$here/heard_sounds.py" "$work/heard.wav" 10 "$work/sound1.wav" "$work/sound0.wav" \
@@ -100,17 +76,15 @@ python3 "$here/heard_sounds.py" "$work/heard.wav" 10 "$work/sound1.wav" "$work/s
 long="Это длинная речь, которую никто не дослушает до конца, потому что звуковой сервер уходит."
 DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 60 "$tool" play "$owl" --no-idle --speak "$long" \
     </dev/null >"$work/play.log" 2>&1 &
-player=$!
+velmora=$!
 sleep 2.5
 kill "$keeper"
 wait "$keeper" 2>/dev/null
-keeper=""
 kill -KILL "$pulse"
 wait "$pulse" 2>/dev/null
-pulse=""
-wait "$player"
+wait "$velmora"
 status=$?
-player=""
+velmora=""
 [ "$status" -eq 0 ] || fail "the player ended with status $status after the server was killed"
 grep -qi "assert\|abort" "$work/play.log" && fail "the player complained"
 echo "PASS: every sound heard whole; the server killed mid-speech, the player ended cleanly"

@@ -19,26 +19,15 @@ set -u
 program=$1
 row=$2
 manager=${3:-openbox}
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL ($row, $manager): $*"
-    [ -n "$display" ] && { echo "windows:"; describe_windows; }
-    [ -s "$work/wm.log" ] && { echo "window manager:"; cat "$work/wm.log"; }
-    [ -f "$work/program.log" ] && cat "$work/program.log"
-    exit 1
-}
-
-for p in Xvfb xdpyinfo xwininfo xprop xdotool "$manager" trayer dbus-run-session; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
+test_name="$row, $manager"
+width=1024
+height=768
 
 . "$(dirname "$0")/xserver.sh"
+
+require Xvfb xdpyinfo xwininfo xprop xdotool "$manager" trayer dbus-run-session
 begin_session
-start_xvfb 1024x768
+start_xvfb ${width}x${height}
 export DISPLAY="$display" # for xdotool
 case "$manager" in
     # xfwm4 reads its settings through a bus of its own; no accessibility bus for it.
@@ -50,17 +39,11 @@ helpers+=("$wm")
 manager_process=$wm
 [ "$manager" = xfwm4 ] && manager_process=$(pgrep -P "$wm" -x xfwm4)
 [ -n "$manager_process" ] || fail "the window manager's process is not found"
-start_tray_panel "${desktop_panel[@]}" || fail "the panel did not start: $(cat "$work/panel.log")"
-helpers+=("$panel")
+start_panel
+fresh_program_folder
 
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-start_program() {
-    launch_program XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$program"
-}
-
-# settings_window: the settings window's id, once it exists (empty after 20 s).
-settings_window() {
+# settings_window_made: the settings window's id, once it exists (empty after 20 s).
+settings_window_made() {
     local id
     for _ in $(seq 200); do
         id=$(xwininfo -root -tree 2>/dev/null | grep -F '"Velmora 2.0": ("velmora"' |
@@ -110,7 +93,7 @@ paused_wm)
     kill -STOP "$manager_process"
     sleep 1.5
     kill -CONT "$manager_process"
-    window=$(settings_window)
+    window=$(settings_window_made)
     [ -n "$window" ] || fail "the settings window was never made"
     expect_put_away "after the start with the window manager paused"
 
@@ -127,14 +110,14 @@ paused_wm)
     ;;
 second_start)
     start_program
-    window=$(settings_window)
+    window=$(settings_window_made)
     [ -n "$window" ] || fail "the settings window was never made"
     expect_put_away "after the start"
-    (cd / && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" LANG=C.UTF-8 \
-        XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-        timeout 20 "$program" </dev/null) >>"$work/second.log" 2>&1
-    status=$?
-    [ $status -eq 0 ] || fail "the second start ended with status $status: $(cat "$work/second.log")"
+    first=$velmora
+    start_program
+    wait_end 20
+    velmora=$first
+    [ $status -eq 0 ] || fail "the second start ended with status $status"
     expect_shown "the second start"
     kill -0 "$velmora" 2>/dev/null || fail "the running program ended"
     ;;
@@ -143,7 +126,6 @@ second_start)
     ;;
 esac
 
-end_by_sigterm "$velmora"
-velmora=""
+quit_program
 echo "PASS: $row ($manager)"
 exit 0

@@ -10,38 +10,13 @@
 set -u
 
 program=$1
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    if [ -n "$velmora" ] && ! kill -0 "$velmora" 2>/dev/null; then
-        wait "$velmora"
-        echo "the program had ended, status $?"
-        velmora=""
-    fi
-    [ -n "$display" ] && { echo "windows:"; describe_windows; }
-    [ -s "$work/wm.log" ] && { echo "window manager:"; cat "$work/wm.log"; }
-    [ -f "$work/program.log" ] && cat "$work/program.log"
-    exit 1
-}
-
-for p in Xvfb xdpyinfo xwininfo xprop xdotool openbox trayer; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
+width=1024
+height=768
 
 . "$(dirname "$0")/xserver.sh"
+
+require Xvfb xdpyinfo xwininfo xprop xdotool openbox trayer
 begin_session
-wm=""
-panel=""
-stop_helpers() {
-    [ -n "$panel" ] && kill "$panel" 2>/dev/null && wait "$panel" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    end_session
-}
-trap stop_helpers EXIT
 
 # A Wayland session without XWayland: a clear message and an end, no attempt at a display.
 env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=velmora-test-none \
@@ -51,20 +26,16 @@ status=$?
 [ $status -ne 0 ] || fail "without an X display the program ended with status 0"
 grep -q "XWayland" "$work/wayland.log" || fail "no word of XWayland: $(cat "$work/wayland.log")"
 
-start_xvfb 1024x768
+start_xvfb ${width}x${height}
 export DISPLAY="$display" # for xdotool
 start_window_manager || fail "the window manager did not start"
+helpers+=("$wm")
 
 # A greeting, so that the owl speaks: without a sound server it does so silently.
-mkdir -p "$work/config/velmora" "$work/runtime"
-chmod 700 "$work/runtime"
-printf '[Software\\Velmora v2]\n"Текст-приветствия"="Привет!"\n' >"$work/config/velmora/settings.reg"
-run() {
-    exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY="$display" XDG_CONFIG_HOME="$work/config" \
-        XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 "$program" </dev/null
-}
-(run) >"$work/program.log" 2>&1 &
-velmora=$!
+fresh_program_folder
+mkdir -p "$(dirname "$settings")"
+printf '[Software\\Velmora v2]\n"Текст-приветствия"="Привет!"\n' >"$settings"
+start_program
 
 # The settings window shows and the window manager takes it (it may be minimised at once on
 # a slow machine).
@@ -123,7 +94,8 @@ expect_state Normal "double-clicking the owl"
 # the tray, as a panel there at the start would; from then on the window hides to it.
 xdotool windowminimize "$window"
 expect_state Iconic "minimising before the panel starts"
-start_tray_panel || fail "the panel did not start: $(cat "$work/panel.log")"
+start_tray_panel || fail "the panel did not start"
+helpers+=("$panel")
 docked=no
 for _ in $(seq 200); do
     tray_icon_docked "Velmora" && { docked=yes; break; }
@@ -147,15 +119,13 @@ expect_hidden "with a tray the close box"
 
 # The panel ends: the window comes back, minimised; the session's end still ends the program.
 kill "$panel" && wait "$panel" 2>/dev/null
-panel=""
 for _ in $(seq 100); do
     [ "$(wm_state "$window")" = Withdrawn ] || break
     sleep 0.1
 done
 expect_state Iconic "the panel's end"
 
-end_by_sigterm "$velmora"
-velmora=""
+quit_program
 # No sound server here, and nothing to say about it.
 [ -s "$work/program.log" ] && fail "the program wrote: $(head -n 3 "$work/program.log")"
 echo "PASS: without a tray the window minimises; a later panel gets the icon; no X display said"

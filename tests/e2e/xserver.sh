@@ -1,21 +1,99 @@
-# Shared by the end-to-end tests (sourced): a private X server, and comparing an area of the
-# screen with a composed frame. The caller defines skip() and keeps its files in $work.
+# The helper library of the end-to-end tests, sourced by every script (it sources program.sh,
+# the steps of a run of the real program): a run's session and its failure report, a private X
+# server, comparing an area of the screen with a composed frame, panels, window managers and
+# message boxes.
+#
+# A script may set $test_name (how the report names the run, also the name of the files it
+# keeps) and $output (a folder where a failing run leaves its last screenshot and trace).
 
-# begin_session: a temporary $work folder and nothing started yet; on exit the program, the
-# helpers (panel, window manager) and the X server are stopped and $work is removed.
+# skip REASON: the test cannot run here (exit 77, which CTest reports as skipped).
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# require COMMAND...: skips the test unless every command is installed.
+require() {
+    local command
+    for command in "$@"; do
+        command -v "$command" >/dev/null 2>&1 || skip "$command is not installed"
+    done
+}
+
+# fail REASON: the test failed: says why, then what there is to see of the run (the program's
+# windows, its trace, the output of everything it started), and ends the script.
+fail() {
+    echo "FAIL${test_name:+ ($test_name)}: $*"
+    failed=yes
+    report_failure
+    exit 1
+}
+
+# report_failure: the last screenshot and the trace, kept in $output when it is set, and
+# printed with every log of the run ($work/*.log, the window watcher's left out).
+report_failure() {
+    [ -n "${work:-}" ] && [ -d "$work" ] || return 0
+    if [ -n "${velmora:-}" ] && ! kill -0 "$velmora" 2>/dev/null; then
+        wait "$velmora"
+        echo "--- the program had ended, status $?"
+        velmora=""
+    fi
+    if [ -n "${display:-}" ]; then
+        import -display "$display" -window root "$work/last-screen.png" 2>/dev/null ||
+            { [ -f "$work/screen.png" ] && cp "$work/screen.png" "$work/last-screen.png"; }
+        echo "--- windows"
+        describe_windows
+    fi
+    if [ -n "${output:-}" ]; then
+        local name=${test_name:-run}
+        name=${name// /_}
+        mkdir -p "$output"
+        [ -f "$work/last-screen.png" ] && cp "$work/last-screen.png" "$output/$name.png"
+        [ -f "$work/trace.txt" ] && cp "$work/trace.txt" "$output/$name.trace.txt"
+        echo "screenshot and trace kept in $output"
+    fi
+    [ -s "$work/trace.txt" ] && { echo "--- trace"; cut -c1-400 "$work/trace.txt"; }
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && [ "${log##*/}" != mapping.log ] || continue
+        echo "--- ${log##*/}"
+        tail -n 60 "$log" | cut -c1-400
+    done
+    if [ "${keep_work:-no}" = yes ]; then echo "the run's files are kept in $work"; fi
+}
+
+# begin_session [FOLDER]: the run's files in $work (a temporary folder, or FOLDER emptied,
+# which a failing run leaves in place) and nothing started yet; on exit the program, the
+# helpers (panel, window manager, servers) and the X server are stopped and $work is removed.
 begin_session() {
-    work=$(mktemp -d)
+    if [ $# -gt 0 ]; then
+        work=$1
+        keep_work=yes
+        rm -rf "$work"
+        mkdir -p "$work"
+    else
+        work=$(mktemp -d)
+        keep_work=no
+    fi
+    failed=no
     server=""
     velmora=""
     helpers=()
     display=""
+    run_as=()
     trap end_session EXIT
 }
 end_session() {
     [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
     for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
+    # Whatever a run made unreadable or read-only must not stop its removal.
+    chmod -R u+rwX "$work" 2>/dev/null
+    if [ "$keep_work" = yes ] && [ "$failed" = yes ]; then
+        find "$work" -size +10M -delete
+    else
+        rm -rf "$work"
+    fi
 }
 
 # start_xvfb WIDTHxHEIGHT [XVFB OPTIONS...]: starts Xvfb on a display number it finds free
@@ -139,11 +217,11 @@ start_window_manager() {
     return 1
 }
 
-# describe_windows: the program's top-level windows with their WM_STATE, for a failure's
-# report.
+# describe_windows: the top-level windows of the program (and of velmora-acs) with their
+# WM_STATE, for a failure's report.
 describe_windows() {
     local id line
-    xwininfo -display "$display" -root -tree 2>/dev/null | grep -F '("velmora"' |
+    xwininfo -display "$display" -root -tree 2>/dev/null | grep -F '("velmora' |
         while read -r id line; do
             echo "  $id ${line%%)*}) state '$(wm_state "$id")'"
         done
@@ -224,33 +302,36 @@ end_by_sigterm() {
 
 # copy_program_folder PROGRAM FOLDER: a program folder of our own in FOLDER: the built program
 # and what it reads beside itself (the sound and speech module, the bundled owl, its
-# description, the help page).
+# description, the help page). The program is a hard link where it can be: it starts as fast
+# as the original and finds its folder as a copy does.
 copy_program_folder() {
     local from
     from=$(dirname "$1")
     mkdir -p "$2"
-    cp "$1" "$from/velmora-audio.so" "$from/Owl.acs" "$from/Owl.txt" "$from/Help.htm" "$2/" ||
+    ln "$1" "$2/" 2>/dev/null || cp "$1" "$2/" || fail "cannot copy the program"
+    cp "$from/velmora-audio.so" "$from/Owl.acs" "$from/Owl.txt" "$from/Help.htm" "$2/" ||
         fail "cannot copy the program folder"
 }
 
 # launch_program [--clean] [VAR=VALUE...] COMMAND: starts COMMAND on $display in the background,
 # from the root folder, its output appended to $work/program.log; sets $velmora to the
 # program's own process, so that signals reach it. The session's Wayland and Qt platform
-# settings are left out; with --clean nothing of this environment is passed but a PATH.
+# settings are left out; with --clean nothing of this environment is passed but a PATH. A
+# command in the array $run_as, when set, runs it as another user.
 launch_program() {
     local environment=(-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY)
     if [ "${1:-}" = --clean ]; then
         environment=(-i PATH=/usr/bin:/bin)
         shift
     fi
-    (cd / && exec env "${environment[@]}" DISPLAY="$display" LANG=C.UTF-8 "$@" </dev/null) \
-        >>"$work/program.log" 2>&1 &
+    (cd / && exec ${run_as[@]+"${run_as[@]}"} env "${environment[@]}" DISPLAY="$display" \
+        LANG=C.UTF-8 "$@" </dev/null) >>"$work/program.log" 2>&1 &
     velmora=$!
 }
 
-# wait_for_owl TOOL CHARACTER X Y [SCALE]: waits up to 12 s until CHARACTER's rest pose
-# (rendered by TOOL, SCALE times as big, default 1) shows pixel-exact with its top left at X,Y.
-# Fails otherwise, saying how many pixels differ.
+# wait_for_owl TOOL CHARACTER X Y [SCALE]: waits until CHARACTER's rest pose (rendered by TOOL,
+# SCALE times as big, default 1) shows pixel-exact with its top left at X,Y: 180 screenshots
+# 0.2 s apart, at least 36 s. Fails otherwise, saying how many pixels differ.
 wait_for_owl() {
     local scale=${5:-1}
     if [ "${owl_reference:-}" != "$2@$scale" ]; then
@@ -282,3 +363,5 @@ owl_session() {
     end_by_sigterm "$velmora"
     velmora=""
 }
+
+. "$(dirname "${BASH_SOURCE[0]}")/program.sh"
