@@ -376,13 +376,13 @@ HOSTILE_ACCUSATIVE)")"
     open_owl_menu "$1" "$2"
     [ "$(widest_window)" -le $width ] || fail "the owl's menu is $(widest_window) pixels wide"
     # Its captions that carry the names are shortened with an ellipsis.
-    local menu
-    menu=$(run_trace | grep -E '^[0-9]+ event MenuShown ' | tail -n 1)
-    [ ${#menu} -lt 1000 ] && [[ $menu == *…* ]] || fail "the menu shows: ${menu:0:300}"
-    xdo key Escape
+    local captions
+    captions=$(run_trace | grep -E '^[0-9]+ event MenuShown ' | tail -n 1)
+    [ ${#captions} -lt 1000 ] && [[ $captions == *…* ]] || fail "the menu shows: ${captions:0:300}"
+    close_menu "$menu"
     open_tray_menu
     [ "$(widest_window)" -le $width ] || fail "the tray's menu is $(widest_window) pixels wide"
-    xdo key Escape
+    close_menu "$tray_menu"
 }
 
 row_names_in_description() {

@@ -341,7 +341,6 @@ journey_tray() {
     wait_mapped "Velmora 2.0" no 5
     click_tray 1
     wait_mapped "Velmora 2.0" yes 5
-    sleep 0.5 # two clicks within the double-click time would be a double click
     click_tray 1
     wait_mapped "Velmora 2.0" no 5
     local height
@@ -349,7 +348,7 @@ journey_tray() {
     height=$(xdo getwindowgeometry "$tray_menu" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
     # Three items of one line each, not two and not four.
     [ "$height" -ge 54 ] && [ "$height" -le 96 ] || fail "the tray menu is $height pixels high"
-    xdo key Escape
+    close_menu "$tray_menu"
     quit_from_tray
 }
 
@@ -436,7 +435,7 @@ tray_ink() {
     w=$(identify -format '%w' "$work/menu-plain.png")
     # Inside the menu's frame, and inside the item's highlight.
     tray_ink=$(ink_width "$work/menu-plain.png" 3 $((y + 2)) $((w - 6)) $((h - 4)))
-    xdo key Escape
+    close_menu "$tray_menu"
 }
 
 # within DELTA LOW HIGH WHAT: fails unless LOW <= DELTA <= HIGH.

@@ -162,9 +162,22 @@ wait_mapped() {
 # owl_on_screen X Y: the owl's rest pose is shown pixel-exact with its top left at X,Y.
 owl_on_screen() { wait_for_owl "$tool" "$app/Owl.acs" "$1" "$2"; }
 
+# apart_from_last_click: waits until the last click through click_owl or click_tray is 0.6 s
+# ago, longer than the double-click time (0.4 s), so that two clicks on one spot stay two
+# clicks. The time is kept in a file: clicks are also made in subshells.
+apart_from_last_click() {
+    local last now rest
+    last=$(cat "$work/last-click" 2>/dev/null || echo 0)
+    now=$(date +%s%N)
+    rest=$((600 - (now - last) / 1000000))
+    [ $rest -gt 0 ] && sleep "$(printf '%d.%03d' $((rest / 1000)) $((rest % 1000)))"
+    date +%s%N >"$work/last-click"
+}
+
 # click_owl BUTTON [X Y]: a click on the body of the owl whose top left is at X,Y (by default
 # its default place).
 click_owl() {
+    apart_from_last_click
     # From elsewhere: xdotool waits long for a move to where the pointer already is.
     xdo mousemove --sync 1 1
     xdo mousemove --sync $((${2:-$owl_x} + 64)) $((${3:-$owl_y} + 80)) click "$1"
@@ -194,8 +207,20 @@ open_owl_menu() {
     wait_count ' event MenuShown ' $((shown + 1))
 }
 
+# close_menu MENU: closes the open menu with Escape and waits until it has gone (a menu opened
+# again at once may be the same window).
+close_menu() {
+    xdo key Escape
+    for _ in $(seq $((5 * 10 * patience))); do
+        xwininfo -display "$display" -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.1
+    done
+    fail "the menu did not close"
+}
+
 # click_tray BUTTON: a click on the tray icon, the first in the panel at the top right.
 click_tray() {
+    apart_from_last_click
     xdo mousemove --sync 1 1
     xdo mousemove --sync $((width - 12)) 12 click "$1"
 }
