@@ -50,10 +50,8 @@ height=768
 mkdir -p "$output"
 output=$(cd "$output" && pwd)
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
+# The end-to-end tests' helper library; this run reports its end in its own way.
+. "$repo/tests/e2e/xserver.sh"
 fail() {
     echo "FAIL: $*"
     import -display "$display" -window root "$output/screen.png" 2>/dev/null
@@ -69,14 +67,9 @@ keep_files() {
 [ -x "$program" ] || { echo "no program at $program (build it, or give --program)"; exit 2; }
 [ -x "$tool" ] || { echo "no velmora-acs at $tool (build it, or give --tool)"; exit 2; }
 [ -d "$characters" ] || { echo "no characters folder (give it, or set VELMORA_SHARED_CHARACTERS)"; exit 2; }
-for p in Xvfb xdpyinfo xwininfo xdotool import trayer; do
-    command -v "$p" >/dev/null 2>&1 || skip "$p is not installed"
-done
+require Xvfb xdpyinfo xwininfo xdotool import trayer
 
-. "$repo/tests/e2e/xserver.sh"
 begin_session
-
-. "$repo/tests/e2e/journey_steps.sh"
 
 sanitized=no
 if grep -aq __asan_init "$program"; then
