@@ -5,9 +5,9 @@
 
 # --- the program folder and the run ------------------------------------------------------------
 
-# fresh_program_folder: a program folder of our own with the built program's files ($app), an
-# empty home and configuration ($config, $settings), and the trace ($trace). $session is the
-# environment of every run.
+# fresh_program_folder [--untraced]: a program folder of our own with the built program's files
+# ($app), an empty home and configuration ($config, $settings), and the trace ($trace). $session
+# is the environment of every run; with --untraced it names no trace, as on a user's desktop.
 fresh_program_folder() {
     app="$work/app"
     config="$work/config"
@@ -19,7 +19,8 @@ fresh_program_folder() {
     trace_from=1
     : >"$trace"
     session=(HOME="$work/home" XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$work/data"
-             XDG_RUNTIME_DIR="$work/runtime" VELMORA_TRACE="$trace")
+             XDG_RUNTIME_DIR="$work/runtime")
+    [ "${1:-}" = --untraced ] || session+=(VELMORA_TRACE="$trace")
     # The owl's default place, 200 pixels from the right and bottom edges.
     owl_x=$((width - 200))
     owl_y=$((height - 200))

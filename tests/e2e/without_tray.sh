@@ -32,7 +32,7 @@ start_window_manager || fail "the window manager did not start"
 helpers+=("$wm")
 
 # A greeting, so that the owl speaks: without a sound server it does so silently.
-fresh_program_folder
+fresh_program_folder --untraced
 mkdir -p "$(dirname "$settings")"
 printf '[Software\\Velmora v2]\n"Текст-приветствия"="Привет!"\n' >"$settings"
 start_program
