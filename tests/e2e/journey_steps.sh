@@ -233,7 +233,7 @@ journey_empty_folder() {
     local box
     box=$(message_box)
     [ -n "$box" ] || fail "no message shows"
-    sleep 0.3
+    sleep 0.3 # a program that ends by itself would be gone by now
     kill -0 "$velmora" 2>/dev/null || fail "the program ended before the message was closed"
     close_message "$box"
     wait_end 5
@@ -463,7 +463,7 @@ journey_rename() {
     xdo windowfocus --sync "$dialog"
     # The names are measured with the text cursor on the rename button, out of the fields.
     xdo key --delay 100 Tab Tab
-    sleep 0.3
+    sleep 0.3 # the dialog has drawn what the keys did
     window_picture "Переименование" "$work/dialog.png"
     local old_nominative old_accusative
     old_nominative=$(ink_width "$work/dialog.png" 11 27 171 15)
@@ -476,7 +476,7 @@ journey_rename() {
     xdo key Tab ctrl+a
     xdo type --delay 120 'Wilhelma'
     xdo key Tab
-    sleep 0.3
+    sleep 0.3 # the dialog has drawn what the keys did
     window_picture "Переименование" "$work/dialog.png"
     local grown_nominative grown_accusative
     grown_nominative=$(($(ink_width "$work/dialog.png" 11 27 171 15) - old_nominative))

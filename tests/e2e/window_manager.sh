@@ -95,6 +95,9 @@ paused_wm)
     kill -CONT "$manager_process"
     window=$(settings_window_made)
     [ -n "$window" ] || fail "the settings window was never made"
+    # Not before the program has put it away: until the window manager maps it, the window
+    # shown at the start looks put away too.
+    wait_trace '^[0-9]+ window away$' 20
     expect_put_away "after the start with the window manager paused"
 
     # Double-clicking the owl (first run: 200 pixels from the right and bottom) shows it.
@@ -112,6 +115,7 @@ second_start)
     start_program
     window=$(settings_window_made)
     [ -n "$window" ] || fail "the settings window was never made"
+    wait_trace '^[0-9]+ window away$' 20
     expect_put_away "after the start"
     first=$velmora
     start_program
