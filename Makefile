@@ -73,6 +73,7 @@ install: deps-run configure
 # A Debian package of a release build of the program and the tool, in build-package/, checked
 # by lintian: any error or warning fails.
 package: deps-test
+	rm -f build-package/velmora_*.deb # packages of earlier revisions
 	cmake --workflow --preset package
 	lintian --fail-on error,warning build-package/velmora_*.deb
 
