@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Coverage-guided fuzzing of every libFuzzer target (clang): configures build-fuzz with
-# VELMORA_FUZZ=ON, builds the fuzz_* targets and runs each for FUZZ_SECONDS seconds on a
+# Coverage-guided fuzzing of every libFuzzer target (clang): configures build-fuzz (the preset
+# fuzz, VELMORA_FUZZ=ON), builds the fuzz_* targets and runs each for FUZZ_SECONDS seconds on a
 # working copy of its seed corpus. Crashes land in fuzz/findings/NAME/; copy a reproducer into
 # fuzz/crashers/NAME/ so CTest replays it from then on.
 set -euo pipefail
@@ -10,8 +10,7 @@ build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DVELMORA_FUZZ=ON >/dev/null
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 # FUZZ_TARGETS="acs_reader acs_decompress" limits the run; by default every target runs.
 if [ -n "${FUZZ_TARGETS:-}" ]; then
     names="$FUZZ_TARGETS"

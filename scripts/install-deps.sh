@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Velmora need.
-# This is the only place where packages are named. Does nothing when all are present.
+# Installs the Debian packages that Velmora needs, by tier. This is the only place where
+# packages are named. Does nothing when all are present.
+#
+#   scripts/install-deps.sh [--dry-run] [TIER...]
+#
+# Tiers: run (build and run the program: `make run`, `make install`), test (the tests, the
+# layout check, the sanitizer build and the package: `make test`, `make sanitize`,
+# `make package`; also libFuzzer's compiler), dev (benchmarks and static checks: `make bench`,
+# `make fuzz`, `make tidy`). Each tier adds to the ones before it: the Makefile asks for them together
+# (`run test` for `make test`). Without a tier, every tier. --dry-run prints the missing
+# packages, one a line, and installs nothing.
 #
 # As root it runs apt-get itself, otherwise through sudo; a user without sudo is told what to
 # run. A package manager that is busy (an automatic update holds its locks for minutes) is
 # waited for instead of failing at once.
 set -euo pipefail
 
-packages=(
-  # build: compiler, CMake, Qt and the libraries the program links
+run_packages=(
+  # the compiler, CMake, Qt and the libraries the program links
   build-essential ccache cmake ninja-build pkg-config
   qt6-base-dev
   libxcb1-dev       # the tray icon notices a panel that starts after the program
@@ -19,29 +28,55 @@ packages=(
   libespeak-ng-dev  # speech aloud
   libpulse-dev      # sounds and speech played through the desktop's sound server
   libavcodec-dev libavutil-dev # sounds in codecs other than PCM and MS ADPCM (MP3, GSM, ...)
-  # run: what the program loads or starts without linking it
+  # what the program loads or starts without linking it
   espeak-ng-data    # the voices of speech aloud
   fonts-dejavu-core # a font for Qt where the desktop brings none (a bare X server)
   xdg-utils         # xdg-open: the help page and the author's site
   qt6-translations-l10n # Qt's own texts in Russian: the buttons of message boxes and dialogs
+)
+test_packages=(
   # end-to-end tests: a private X server, its tools, screenshots, a window manager and a panel
   xvfb x11-utils imagemagick openbox trayer xdotool
   # end-to-end tests of sound: a private sound server with a null sink, its monitor recorded
   pulseaudio pulseaudio-utils
   xcompmgr          # a compositing manager, to see the windows with and without one
   xfwm4 # a second window manager: the settings window put away while it is busy at start-up
-  # install and package: the desktop entry's and the metainfo's validators; dpkg-shlibdeps
-  # (dpkg-dev, with build-essential) and file find the package's dependencies
-  desktop-file-utils appstream file
-  lintian           # the package test checks the .deb against Debian's rules
-  # benchmarks and fuzzing
-  libbenchmark-dev zlib1g-dev
-  libxcb-damage0-dev # the start-up benchmark sees a window's first picture arrive
-  clang libclang-rt-14-dev # libFuzzer
-  # the sanitizer build's compiler, the code's layout and its static checks, pinned to one
-  # version so that neither the warnings nor the layout change with the machine
-  clang-14 clang-format-14 clang-tidy-14
+  # install and package: the desktop entry's and the metainfo's validators, the manual pages'
+  # reader; dpkg-shlibdeps (dpkg-dev, with build-essential) and file find the package's
+  # dependencies
+  desktop-file-utils appstream man-db file
+  lintian           # the package is checked against Debian's rules
+  # the sanitizer build's compiler with its runtimes (also libFuzzer's) and the code's layout
+  # (checked at the end of `make test`), pinned to one version so that neither the warnings
+  # nor the layout change with the machine
+  clang-14 libclang-rt-14-dev clang-format-14
 )
+dev_packages=(
+  libbenchmark-dev zlib1g-dev # the benchmarks (the reader's against zlib's inflate)
+  libxcb-damage0-dev # the start-up benchmark sees a window's first picture arrive
+  clang-tidy-14     # the static checks
+)
+
+dry_run=no
+tiers=()
+for argument in "$@"; do
+  case $argument in
+    --dry-run) dry_run=yes ;;
+    run | test | dev) tiers+=("$argument") ;;
+    *)
+      echo "install-deps: unknown tier \"$argument\" (tiers: run, test, dev; option: --dry-run)" >&2
+      exit 2
+      ;;
+  esac
+done
+[ ${#tiers[@]} -gt 0 ] || tiers=(run test dev)
+
+packages=()
+for tier in "${tiers[@]}"; do
+  declare -n tier_packages="${tier}_packages"
+  packages+=("${tier_packages[@]}")
+  unset -n tier_packages
+done
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
             awk '$2 == "ii" { print $1 }' || true)
@@ -50,6 +85,10 @@ for p in "${packages[@]}"; do
   grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 
+if [ $dry_run = yes ]; then
+  [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
+  exit 0
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -2,7 +2,7 @@
 # Static checks of the program's code with clang-tidy-14: the checks in .clang-tidy over every
 # source file under src/ (Qt's generated files are not ours and are left out). Fails on any
 # finding. BUILD_FOLDER (first argument, default build-tidy) supplies compile_commands.json; a
-# folder without one is configured with clang++-14, without the tests.
+# folder without one is configured by the preset tidy (clang++-14, without the tests).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,8 +17,7 @@ for tool in clang-tidy-14 run-clang-tidy-14; do
 done
 
 if [ ! -f "$build/compile_commands.json" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVELMORA_TESTS=OFF >/dev/null
+    (cd "$root" && cmake --preset tidy -B "$build" >/dev/null)
 fi
 
 # The files are named by a regular expression over their full paths: the source folder's path

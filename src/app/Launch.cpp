@@ -1,5 +1,7 @@
 #include "app/Launch.h"
 
+#include "core/Version.h"
+
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <memory>
@@ -45,7 +47,7 @@ std::optional<EarlyExit> answerBeforeStart(const QStringList& arguments,
             return EarlyExit{0, Help, {}};
         if (argument == u"--version")
             return EarlyExit{
-                0, QStringLiteral("Velmora %1\n").arg(QLatin1StringView(ProgramVersion)), {}};
+                0, QStringLiteral("Velmora %1\n").arg(QLatin1StringView(core::ProgramVersion)), {}};
     }
     // The program's windows use X11 (under Wayland through XWayland), unless a platform is
     // chosen that needs no display.

@@ -11,8 +11,6 @@
 
 namespace app {
 
-inline constexpr auto ProgramVersion = "2.0.0.0";
-
 // The variables that choose Qt's window system.
 struct LaunchEnvironment
 {

@@ -7,6 +7,7 @@
 #include "app/Trace.h"
 #include "core/ErrorGuard.h"
 #include "core/Names.h"
+#include "core/Version.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char* argv[])
                    "texts stay in English.\n",
                    stderr);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationVersion(QString::fromLatin1(app::ProgramVersion));
+    QApplication::setApplicationVersion(QString::fromLatin1(core::ProgramVersion));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false); // the window hides to the tray
     // Every window's icon, the character's and the balloon's included: window managers and

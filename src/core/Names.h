@@ -3,6 +3,8 @@
 // grammatical cases: the nominative for the chooser and "%ИМЯ-И%", the accusative for the
 // "Прогнать …" and "Переименовать …" captions and "%ИМЯ-В%".
 
+#include "core/Version.h"
+
 #include <QString>
 
 namespace core {
@@ -10,7 +12,7 @@ namespace core {
 // The fixed identifier under which every character is loaded, so at most one is loaded.
 inline const QString CharacterId = QStringLiteral("Tavrix");
 // Window caption, application title and tray tip.
-inline const QString ApplicationTitle = QStringLiteral("Velmora 2.0");
+inline const QString ApplicationTitle = QString::fromLatin1(ProgramTitle);
 // The author's web site, opened from the credit label and the tray menu.
 inline const QString AuthorSite = QStringLiteral("https://velmora.org");
 

@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and moves the prefix elsewhere (an installed tree
 # must not depend on where it was installed), then checks what desktops and users meet:
 # the program folder with its sound and speech module, the command on the PATH as a symlink
-# into it, a valid desktop entry whose command and icon exist, every drawn icon size in the
+# into it, velmora-acs beside it answering --help for itself and each command (without a
+# display), the manual pages, a valid desktop entry whose command and icon exist, every drawn icon size in the
 # hicolor theme, a valid AppStream metainfo with this release; and the installed command,
 # started from elsewhere by a user with an empty home, shows the bundled owl where a first run
 # places it, loads the sound and speech module and ends cleanly at the session's end.
@@ -14,6 +15,7 @@ build=$2
 tool=$3
 icons=$4
 version=$5
+package_version=$6 # with the package revision, as the changelog names it
 width=1024
 height=768
 
@@ -64,6 +66,25 @@ case $(readlink "$command") in /*) fail "bin/velmora points at an absolute path"
 [ "$(readlink -f "$command")" = "$(readlink -f "$folder/velmora")" ] ||
     fail "bin/velmora does not lead to the program folder's executable"
 
+# velmora-acs beside the command, answering --help for itself and for each command it lists,
+# without a display (play's help included).
+acs_tool=$prefix/bin/velmora-acs
+[ -x "$acs_tool" ] && [ ! -L "$acs_tool" ] || fail "velmora-acs is not installed in bin"
+env -u DISPLAY "$acs_tool" --help >"$work/help.txt" 2>&1 || fail "velmora-acs --help failed"
+commands=$(sed -n 's/^  velmora-acs \([a-z-]*\) .*/\1/p' "$work/help.txt")
+[ "$(echo "$commands" | grep -c .)" -ge 10 ] ||
+    fail "velmora-acs --help lists too few commands: $(cat "$work/help.txt")"
+zcat "$prefix/share/man/man1/velmora-acs.1.gz" >"$work/velmora-acs.1" 2>/dev/null ||
+    fail "no manual page for velmora-acs"
+for name in $commands; do
+    env -u DISPLAY "$acs_tool" "$name" --help >"$work/help.txt" 2>&1 ||
+        fail "velmora-acs $name --help failed: $(cat "$work/help.txt")"
+    head -n 1 "$work/help.txt" | grep -q "^usage: velmora-acs $name " ||
+        fail "velmora-acs $name --help does not give its usage: $(cat "$work/help.txt")"
+    grep -q "^\.BI $name " "$work/velmora-acs.1" ||
+        fail "the manual page of velmora-acs does not describe $name"
+done
+
 # The desktop entry: valid, and what it names is installed.
 entry=$prefix/share/applications/velmora.desktop
 [ -f "$entry" ] || fail "no desktop entry"
@@ -89,16 +110,25 @@ done
 installed_sizes=$(find "$prefix/share/icons/hicolor" -name "$icon_name.png" | wc -l)
 [ "$installed_sizes" -eq $drawn ] || fail "$installed_sizes icons installed for $drawn drawn"
 
-# The manual page, the changelog and the copyright, as Debian wants them: compressed without
-# a name or time inside, the changelog of this release.
-man --warnings -l "$prefix/share/man/man1/velmora.1.gz" >/dev/null 2>"$work/man.log" ||
-    fail "the manual page does not read: $(cat "$work/man.log")"
-[ -s "$work/man.log" ] && fail "the manual page has faults: $(cat "$work/man.log")"
+# The manual pages, the changelog and the copyright, as Debian wants them: compressed without
+# a name or time inside, the changelog of this release and package revision.
+for page in velmora velmora-acs; do
+    man --warnings -l "$prefix/share/man/man1/$page.1.gz" >/dev/null 2>"$work/man.log" ||
+        fail "the manual page $page(1) does not read: $(cat "$work/man.log")"
+    [ -s "$work/man.log" ] && fail "the manual page $page(1) has faults: $(cat "$work/man.log")"
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"Velmora $version\"" ||
+        fail "the manual page $page(1) is not of this version"
+done
 docs=$prefix/share/doc/velmora
 [ -f "$docs/copyright" ] || fail "no copyright file"
-gzip -lv "$docs/changelog.gz" >/dev/null 2>&1 || fail "no compressed changelog"
-zcat "$docs/changelog.gz" | head -n 1 | grep -qF "velmora ($version)" ||
-    fail "the changelog is not of this release: $(zcat "$docs/changelog.gz" | head -n 1)"
+# Debian names the changelog of a package with a revision changelog.Debian.gz.
+case $package_version in
+    *-*) changelog=$docs/changelog.Debian.gz ;;
+    *) changelog=$docs/changelog.gz ;;
+esac
+gzip -lv "$changelog" >/dev/null 2>&1 || fail "no compressed changelog ${changelog##*/}"
+zcat "$changelog" | head -n 1 | grep -qF "velmora ($package_version)" ||
+    fail "the changelog is not of this release: $(zcat "$changelog" | head -n 1)"
 
 # The AppStream metainfo: valid offline, for the desktop entry, with this release.
 metainfo=$(find "$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
@@ -124,5 +154,5 @@ grep -q '"Текущий-персонаж"="Owl"' "$work/home/.config/velmora/se
 # The owl's appearance sounds and greeting load the module from the moved program folder.
 grep -q "$folder/velmora-audio.so ready" "$work/program.log" ||
     fail "the installed copy did not load its sound and speech module"
-echo "PASS: installed layout, desktop entry, icons, metainfo, and the installed copy on screen with its sound and speech module"
+echo "PASS: installed layout, velmora-acs and its help, manual pages, desktop entry, icons, metainfo, and the installed copy on screen with its sound and speech module"
 exit 0

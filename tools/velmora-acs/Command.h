@@ -11,6 +11,7 @@ struct Command
     const char* name;
     const char* usage; // arguments after the subcommand name
     const char* summary;
+    const char* help; // what `velmora-acs NAME --help` adds: the arguments, options and output
     int (*run)(const QStringList& args); // arguments after the subcommand name
 };
 
