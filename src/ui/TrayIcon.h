@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class StatusNotifierItem;
+
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
     void add();
     void remove();
     bool isShown() const { return m_icon.isVisible(); }
+    // A notification area holds the icon, or would once it is added: an XEmbed tray, or a
+    // host on the session bus that came after the program.
+    bool isAvailable() const;
 
     void setWindowShown(bool shown); // the first item's caption follows the window
     // "Прогнать " + the accusative name; a long one is shortened, whole in its tooltip.
@@ -41,10 +46,13 @@ signals:
 private:
     class X11TrayWatch;
     void watchAvailability();
+    void offerOnBus();
 
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     std::unique_ptr<X11TrayWatch> m_x11Watch;
+    // Empty when Qt's own icon is on the session bus.
+    std::unique_ptr<StatusNotifierItem> m_busItem;
 };
 
 } // namespace ui
