@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QImage>
@@ -21,6 +22,17 @@ namespace {
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString ItemPath = QStringLiteral("/StatusNotifierItem");
+
+// Asks the watcher whether a notification area (a host) shows its items.
+QDBusMessage hostQuestion()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    get.setAutoStartService(false); // no watcher is started for the question
+    return get;
+}
 
 // One picture of the icon as the protocol carries it (a(iiay)): ARGB32, each pixel big-endian.
 struct BusImage
@@ -151,8 +163,8 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& title, 
                                        QObject* parent)
     : QObject(parent), m_icon(icon), m_title(title), m_menu(menu),
       m_bus(QDBusConnection::sessionBus()),
-      m_serviceName(
-          QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())),
+      m_serviceName(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+                        .arg(QCoreApplication::applicationPid())),
       m_watcherName(WatcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
     qDBusRegisterMetaType<BusImage>();
@@ -165,10 +177,14 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& title, 
                 if (!m_published)
                     return;
                 ++m_registration; // a reply still to come is from the watcher that went
-                setRegistered(false);
+                m_registered = false;
+                setHosted(false);
                 if (!newOwner.isEmpty())
                     registerWithWatcher();
             });
+    for (const char* news : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        m_bus.connect(WatcherService, WatcherPath, WatcherService, QLatin1String(news), this,
+                      SLOT(askForHost()));
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -193,14 +209,15 @@ void StatusNotifierItem::setPublished(bool published)
     } else {
         m_bus.unregisterService(m_serviceName);
         m_bus.unregisterObject(ItemPath);
-        setRegistered(false);
+        m_registered = false;
+        setHosted(false);
     }
 }
 
 void StatusNotifierItem::registerWithWatcher()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(WatcherService, WatcherPath, WatcherService,
-                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, WatcherService, QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
     // Without a watcher the call fails at once: the bus must not start one for it.
     call.setAutoStartService(false);
@@ -209,17 +226,34 @@ void StatusNotifierItem::registerWithWatcher()
     connect(reply, &QDBusPendingCallWatcher::finished, this,
             [this, registration](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                if (registration == m_registration)
-                    setRegistered(!finished->isError());
+                if (registration != m_registration || finished->isError())
+                    return;
+                m_registered = true;
+                askForHost();
             });
 }
 
-void StatusNotifierItem::setRegistered(bool registered)
+void StatusNotifierItem::askForHost()
 {
-    if (registered == m_registered)
+    if (!m_registered)
         return;
-    m_registered = registered;
-    emit registrationChanged();
+    const unsigned registration = m_registration;
+    auto* reply = new QDBusPendingCallWatcher(m_bus.asyncCall(hostQuestion()), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this,
+            [this, registration](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QDBusVariant> host = *finished;
+                if (registration == m_registration)
+                    setHosted(host.isValid() && host.value().variant().toBool());
+            });
+}
+
+void StatusNotifierItem::setHosted(bool hosted)
+{
+    if (hosted == m_hosted)
+        return;
+    m_hosted = hosted;
+    emit hostedChanged();
 }
 
 void StatusNotifierItem::showMenu()
@@ -234,12 +268,7 @@ bool StatusNotifierItem::qtDocksOnBus()
     const QDBusConnectionInterface* names = bus.interface();
     if (!bus.isConnected() || !names || !names->isServiceRegistered(WatcherService))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    get.setAutoStartService(false);
-    const QDBusReply<QDBusVariant> host = bus.call(get);
+    const QDBusReply<QDBusVariant> host = bus.call(hostQuestion());
     return host.isValid() && host.value().variant().toBool();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The tray icon as a StatusNotifierItem on the session bus: for a notification area that speaks
 // only that protocol and comes after the program (Qt asks for one once, when its first tray icon
-// is made). The item follows the org.kde.StatusNotifierWatcher name without polling: it registers
-// with a watcher that appears, and again with one that restarts.
+// is made). The item follows the org.kde.StatusNotifierWatcher name and the watcher's news of
+// notification areas without polling: it registers with a watcher that appears, and again with
+// one that restarts.
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -29,8 +30,8 @@ public:
     // how a watcher learns that an item has gone.
     void setPublished(bool published);
     bool isPublished() const { return m_published; }
-    // A watcher has taken the item.
-    bool isRegistered() const { return m_registered; }
+    // A watcher has taken the item and a notification area shows what it holds.
+    bool isHosted() const { return m_hosted; }
     QString serviceName() const { return m_serviceName; }
 
     // What a notification area on the bus asks of the item: its data and its two actions.
@@ -45,11 +46,14 @@ public:
 
 signals:
     void activated(); // the host's Activate: what a click on the icon does
-    void registrationChanged();
+    void hostedChanged();
+
+private slots:
+    void askForHost(); // whether the watcher has a notification area to show its items
 
 private:
     void registerWithWatcher();
-    void setRegistered(bool registered);
+    void setHosted(bool hosted);
 
     QIcon m_icon;
     QString m_title;
@@ -58,7 +62,8 @@ private:
     QString m_serviceName;
     QDBusServiceWatcher m_watcherName;
     bool m_published = false;
-    bool m_registered = false;
+    bool m_registered = false; // with the watcher there now
+    bool m_hosted = false;
     unsigned m_registration = 0; // tells a reply to an earlier registration from the last one
 };
 

@@ -42,7 +42,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
         m_busItem = std::make_unique<StatusNotifierItem>(pictures::applicationIcon(),
                                                          core::ApplicationTitle, m_menu);
         connect(m_busItem.get(), &StatusNotifierItem::activated, this, &TrayIcon::toggleRequested);
-        connect(m_busItem.get(), &StatusNotifierItem::registrationChanged, this,
+        connect(m_busItem.get(), &StatusNotifierItem::hostedChanged, this,
                 &TrayIcon::availabilityChanged);
         connect(this, &TrayIcon::availabilityChanged, this, &TrayIcon::offerOnBus);
     }
@@ -115,7 +115,7 @@ void TrayIcon::remove()
 
 bool TrayIcon::isAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable() || (m_busItem && m_busItem->isRegistered());
+    return QSystemTrayIcon::isSystemTrayAvailable() || (m_busItem && m_busItem->isHosted());
 }
 
 void TrayIcon::offerOnBus()

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -37,6 +38,7 @@ class WatcherObject : public QObject
 public:
     explicit WatcherObject(bool host) : m_host(host) {}
     bool hostRegistered() const { return m_host; }
+    void setHostRegistered(bool host) { m_host = host; }
     int protocolVersion() const { return 0; }
 
 public slots:
@@ -49,7 +51,7 @@ signals:
     void itemRegistered(const QString& service, const QString& sender);
 
 private:
-    bool m_host;
+    std::atomic<bool> m_host; // read on the watcher's thread
 };
 
 // The watcher on a connection and a thread of its own, as another process would be: the
@@ -88,6 +90,16 @@ public:
                                          QDBusConnection::ExportAllProperties) &&
                m_bus->registerService(WatcherService);
     }
+    // A notification area registers with the watcher, or ends.
+    void setHost(bool host)
+    {
+        m_object.setHostRegistered(host);
+        m_bus->send(
+            QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), WatcherService,
+                                       host ? QStringLiteral("StatusNotifierHostRegistered")
+                                            : QStringLiteral("StatusNotifierHostUnregistered")));
+    }
+    bool hasHost() const { return m_object.hostRegistered(); }
     void stop()
     {
         m_bus->unregisterService(WatcherService);
@@ -98,9 +110,8 @@ public:
     QDBusMessage ask(const QString& service, const QString& interface, const QString& method,
                      const QVariantList& arguments)
     {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
-                                           interface, method);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/StatusNotifierItem"), interface, method);
         call.setArguments(arguments);
         const QDBusPendingCall pending = m_bus->asyncCall(call);
         if (!QTest::qWaitFor([&] { return pending.isFinished(); }))
@@ -109,9 +120,8 @@ public:
     }
     QVariant property(const QString& service, const QString& name)
     {
-        const QDBusMessage reply =
-            ask(service, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                {ItemInterface, name});
+        const QDBusMessage reply = ask(service, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("Get"), {ItemInterface, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -179,6 +189,7 @@ private slots:
     void actions_data();
     void actions();
     void watcherThatRestartsIsToldAgain();
+    void notificationAreaComesAndGoes();
     void leavingTheBus_data();
     void leavingTheBus();
 
@@ -205,15 +216,16 @@ void StatusNotifierItemTest::initTestCase()
     // A bus of the test's own: no service on it is started on demand.
     QFile config(m_folder.filePath(QStringLiteral("bus.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                     "</policy></busconfig>\n")
-                     .arg(m_folder.path())
-                     .toUtf8());
+    config.write(
+        QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+            "</policy></busconfig>\n")
+            .arg(m_folder.path())
+            .toUtf8());
     config.close();
     m_daemon.start(daemon, {QStringLiteral("--config-file=") + config.fileName(),
                             QStringLiteral("--nofork"), QStringLiteral("--print-address")});
@@ -284,6 +296,10 @@ void StatusNotifierItemTest::registration()
     QTRY_COMPARE(watcher->services.size(), 1);
     QCOMPARE(itemNamesOnBus(), watcher->services);
     QCOMPARE(watcher->senders.constFirst(), QDBusConnection::sessionBus().baseService());
+    if (!watcher->hasHost()) {
+        QVERIFY(!tray.isAvailable()); // nothing shows the icon yet
+        watcher->setHost(true);
+    }
     QTRY_VERIFY(tray.isAvailable());
     QVERIFY(!availability.isEmpty()); // the window may now go to the tray
 }
@@ -407,6 +423,23 @@ void StatusNotifierItemTest::watcherThatRestartsIsToldAgain()
     QCOMPARE(item.watcher->services.at(1), item.watcher->services.at(0));
     QTRY_VERIFY(item.tray->isAvailable());
     QVERIFY(!availability.isEmpty());
+}
+
+void StatusNotifierItemTest::notificationAreaComesAndGoes()
+{
+    // A watcher may run alone (a panel's is started by the session): an item it holds is
+    // shown only once a notification area registers with it.
+    const Registered item = registeredTray();
+    QVERIFY(item.registered);
+    QSignalSpy availability(item.tray.get(), &ui::TrayIcon::availabilityChanged);
+    item.watcher->setHost(false);
+    QTRY_VERIFY(!item.tray->isAvailable());
+    QVERIFY(!availability.isEmpty());
+    availability.clear();
+    item.watcher->setHost(true);
+    QTRY_VERIFY(item.tray->isAvailable());
+    QVERIFY(!availability.isEmpty());
+    QCOMPARE(item.watcher->services.size(), 1); // taken once: the watcher keeps it
 }
 
 void StatusNotifierItemTest::leavingTheBus_data()
