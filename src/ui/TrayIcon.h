@@ -23,8 +23,8 @@ public:
     void add();
     void remove();
     bool isShown() const { return m_icon.isVisible(); }
-    // A notification area holds the icon, or would once it is added: an XEmbed tray, or a
-    // host on the session bus that came after the program.
+    // A notification area holds the icon: an XEmbed tray (known before the icon is added), or
+    // one on the session bus that shows the program's own item (known once it is added).
     bool isAvailable() const;
 
     void setWindowShown(bool shown); // the first item's caption follows the window
