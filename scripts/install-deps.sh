@@ -41,6 +41,10 @@ test_packages=(
   pulseaudio pulseaudio-utils
   xcompmgr          # a compositing manager, to see the windows with and without one
   xfwm4 # a second window manager: the settings window put away while it is busy at start-up
+  # tests of the tray and of screen readers: a private session bus for the
+  # StatusNotifierItem test; the accessibility bus, its registry and python's AT-SPI client to
+  # read the windows as a screen reader does; a panel whose tray starts after the program
+  dbus-daemon at-spi2-core python3-pyatspi tint2
   # install and package: the desktop entry's and the metainfo's validators, the manual pages'
   # reader; dpkg-shlibdeps (dpkg-dev, with build-essential) and file find the package's
   # dependencies

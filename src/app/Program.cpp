@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 namespace app {
@@ -240,8 +239,7 @@ void Program::putWindowAwayAfterStart()
 
 bool Program::trayAvailable() const
 {
-    return m_options.trayAvailable ? m_options.trayAvailable()
-                                   : QSystemTrayIcon::isSystemTrayAvailable();
+    return m_options.trayAvailable ? m_options.trayAvailable() : m_tray->isAvailable();
 }
 
 void Program::showOnRequest()

@@ -36,7 +36,7 @@ struct ProgramOptions
     agent::Clock* clock = nullptr;
     std::function<int()> coin; // the rename remark's draw; empty: random
     bool watchSessionEnd = true;
-    // Whether the desktop has a tray; empty: QSystemTrayIcon::isSystemTrayAvailable().
+    // Whether the desktop has a tray; empty: what the tray icon finds (TrayIcon::isAvailable).
     std::function<bool()> trayAvailable;
     // Opens the help page and the site; the address goes last.
     QStringList urlHandler{QStringLiteral("xdg-open")};

@@ -3,6 +3,7 @@
 #include "agent/MenuCaption.h"
 #include "core/Names.h"
 #include "ui/Pictures.h"
+#include "ui/StatusNotifierItem.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -33,6 +34,18 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
                     emit toggleRequested();
             });
     watchAvailability();
+
+    // Qt puts the icon on the session bus only when a notification area was there as this icon
+    // was made, and into an XEmbed tray otherwise. A host on the bus that comes later gets the
+    // program's own item, while no XEmbed tray holds Qt's icon.
+    if (!StatusNotifierItem::qtDocksOnBus()) {
+        m_busItem = std::make_unique<StatusNotifierItem>(pictures::applicationIcon(),
+                                                         core::ApplicationTitle, m_menu);
+        connect(m_busItem.get(), &StatusNotifierItem::activated, this, &TrayIcon::toggleRequested);
+        connect(m_busItem.get(), &StatusNotifierItem::hostedChanged, this,
+                &TrayIcon::availabilityChanged);
+        connect(this, &TrayIcon::availabilityChanged, this, &TrayIcon::offerOnBus);
+    }
 }
 
 // On X11 a tray that starts announces itself with a MANAGER message to the root window, and
@@ -91,11 +104,24 @@ void TrayIcon::add()
 {
     if (!m_icon.isVisible())
         m_icon.show();
+    offerOnBus();
 }
 
 void TrayIcon::remove()
 {
     m_icon.hide();
+    offerOnBus();
+}
+
+bool TrayIcon::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() || (m_busItem && m_busItem->isHosted());
+}
+
+void TrayIcon::offerOnBus()
+{
+    if (m_busItem)
+        m_busItem->setPublished(m_icon.isVisible() && !QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TrayIcon::setWindowShown(bool shown)

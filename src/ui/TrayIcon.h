@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class StatusNotifierItem;
+
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
     void add();
     void remove();
     bool isShown() const { return m_icon.isVisible(); }
+    // A notification area holds the icon: an XEmbed tray (known before the icon is added), or
+    // one on the session bus that shows the program's own item (known once it is added).
+    bool isAvailable() const;
 
     void setWindowShown(bool shown); // the first item's caption follows the window
     // "Прогнать " + the accusative name; a long one is shortened, whole in its tooltip.
@@ -41,10 +46,13 @@ signals:
 private:
     class X11TrayWatch;
     void watchAvailability();
+    void offerOnBus();
 
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     std::unique_ptr<X11TrayWatch> m_x11Watch;
+    // Empty when Qt's own icon is on the session bus.
+    std::unique_ptr<StatusNotifierItem> m_busItem;
 };
 
 } // namespace ui
