@@ -280,9 +280,14 @@ if [ -n "$baseline" ]; then
     done
 fi
 floor_cpu=$(figure floor_owl first_frame_cpu_ms)
-for n in 1 100; do
-    cpu=$(figure "program_$n" first_frame_cpu_ms)
-    row "Processor time to the first frame, $n character(s) (ms)" "$cpu" "$floor_cpu (floor)" "$(ratio "$cpu" "$floor_cpu")" "-" "-"
+for kind in program baseline; do
+    [ "$kind" = baseline ] && [ -z "$baseline" ] && continue
+    label=""
+    [ "$kind" = baseline ] && label="Baseline build: "
+    for n in 1 100 1000; do
+        cpu=$(figure "${kind}_$n" first_frame_cpu_ms)
+        row "${label}Processor time to the first frame, $n character(s) (ms)" "$cpu" "$floor_cpu (floor)" "$(ratio "$cpu" "$floor_cpu")" "-" "-"
+    done
 done
 [ "$startup_only" = 1 ] && exit 0
 per_load=$(csv "$work/agent.csv" BM_GenieLoadForName 4)
