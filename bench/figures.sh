@@ -9,8 +9,11 @@
 # program and the floor program (bench/startup/FloorWindow.cpp) alike. RUNS rounds (default 5,
 # after one warm-up round) of start-ups, CPU_RUNS (default 3) of each processor-time figure;
 # every figure is the median. VELMORA_SHARED_CHARACTERS names the folder holding Genie.acs
-# (default: shared/characters beside the repository). Exit status 77 when something needed is
-# missing.
+# (default: shared/characters beside the repository). STARTUP_ONLY=1 takes the start-up rows
+# alone (a few minutes instead of fifteen). BASELINE names the folder of another build of the
+# program (velmora and velmora-audio.so, e.g. before a change): its start-ups are measured in
+# the same rounds, each right after the same one of BUILD_DIR, and get rows of their own.
+# Exit status 77 when something needed is missing.
 set -u
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,6 +26,8 @@ shared="${VELMORA_SHARED_CHARACTERS:-$root/../shared/characters}"
 runs="${RUNS:-5}"
 cpu_runs="${CPU_RUNS:-3}"
 settle_ms="${SETTLE_MS:-5000}"
+startup_only="${STARTUP_ONLY:-0}"
+baseline="${BASELINE:-}"
 probe="$build/bench/first-frame-probe"
 floor="$build/bench/floor-window"
 tool="$build/velmora-acs"
@@ -34,8 +39,11 @@ skip() {
     echo "figures.sh: $*" >&2
     exit 77
 }
-for file in "$probe" "$floor" "$build/bench/frame-durations" "$tool" "$program" \
-    "$build/bench/bench_acs" "$build/bench/bench_agent" "$build/bench/bench_catalogue"; do
+needed=("$probe" "$floor" "$tool" "$program")
+[ -n "$baseline" ] && needed+=("$baseline/velmora")
+[ "$startup_only" = 1 ] || needed+=("$build/bench/frame-durations" "$build/bench/bench_acs" \
+    "$build/bench/bench_agent" "$build/bench/bench_catalogue")
+for file in "${needed[@]}"; do
     [ -x "$file" ] || skip "$file is missing: build BUILD_DIR with -DVELMORA_BENCH=ON"
 done
 for command in Xvfb xdpyinfo; do
@@ -81,14 +89,18 @@ at_most() {
 }
 
 # run NAME PROBE-OPTIONS... -- COMMAND...: one run of COMMAND under the probe, with a home and
-# XDG folders of its own (every start is a first start), in English so that the character
-# windows carry the characters' English names. Its line of figures goes to $work/runs/NAME.
+# XDG folders of its own, in English so that the character windows carry the characters'
+# English names. Its line of figures goes to $work/runs/NAME. Every start is a first start,
+# unless $seed names the settings of an earlier start: the first run with that seed leaves its
+# settings for the next ones.
+seed=""
 run() {
     local name=$1 home="$work/home" line
     shift
     rm -rf "$home"
-    mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime" "$work/runs"
+    mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime" "$work/runs" "$work/seeds"
     chmod 700 "$home/runtime"
+    [ -n "$seed" ] && [ -d "$work/seeds/$seed" ] && cp -a "$work/seeds/$seed/." "$home/config/"
     if ! line=$(env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
         XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
         QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE= "$probe" "$@" 2>>"$work/programs.log"); then
@@ -98,17 +110,19 @@ run() {
     fi
     echo "$line" >>"$work/runs/$name"
     echo "$name: $line"
+    [ -n "$seed" ] && [ ! -d "$work/seeds/$seed" ] && cp -a "$home/config" "$work/seeds/$seed"
+    return 0
 }
 
-# program_folder DIR CHARACTERS: a program folder with a copy of the program and its sound and
-# speech module, the bundled owl and its description, and CHARACTERS - 1 links to (one copy of)
-# Genie, each with a description whose name the chooser lists after the owl's, so that the owl
-# is the one shown at every count.
+# program_folder DIR CHARACTERS [BUILD]: a program folder with a copy of the program and its
+# sound and speech module (of BUILD_DIR, or BUILD), the bundled owl and its description, and
+# CHARACTERS - 1 links to (one copy of) Genie, each with a description whose name the chooser
+# lists after the owl's, so that the owl is the one shown at every count.
 program_folder() {
-    local dir=$1 i
+    local dir=$1 i from=${3:-$build}
     mkdir -p "$dir"
-    cp "$program" "$dir/velmora"
-    cp "$build/velmora-audio.so" "$dir/"
+    cp "$from/velmora" "$dir/velmora"
+    cp "$from/velmora-audio.so" "$dir/"
     cp "$owl" "$build/Owl.txt" "$dir/"
     [ -f "$build/Help.htm" ] && cp "$build/Help.htm" "$dir/"
     for ((i = 1; i < $2; i++)); do
@@ -124,11 +138,49 @@ printf 'Яшма|Яшму\r\n' >"$work/Genie.txt"
 counts=(1 10 100 1000)
 for n in "${counts[@]}"; do
     program_folder "$work/program-$n" "$n"
+    [ -n "$baseline" ] && program_folder "$work/baseline-$n" "$n" "$baseline"
 done
 mkdir -p "$work/program-genie"
 cp "$program" "$build/velmora-audio.so" "$work/Genie.acs" "$work/program-genie/"
 "$tool" render "$owl" RestPose 0 -o "$work/owl.png" || exit 1
 "$tool" render "$genie" RestPose 0 -o "$work/genie.png" || exit 1
+
+# ---- Start-up and memory ---------------------------------------------------------------------
+
+# The program starts as it does every day, with the settings its earlier start left (the warm-up
+# round's first starts leave them), and once more as a first start with 1,000 characters. Genie's
+# pair is for the memory rows.
+startup_round() {
+    local prefix=$1 n
+    run "${prefix}floor_owl" --title floor --settle "$settle_ms" -- "$floor" "$work/owl.png"
+    local kinds=(program)
+    [ -n "$baseline" ] && kinds+=(baseline)
+    for n in "${counts[@]}"; do
+        for kind in "${kinds[@]}"; do
+            seed="$kind-$n"
+            run "${prefix}${kind}_$n" --title Owl --settle "$settle_ms" -- "$work/$kind-$n/velmora"
+            seed=""
+        done
+    done
+    for kind in "${kinds[@]}"; do
+        run "${prefix}${kind}_first_1000" --title Owl --settle "$settle_ms" -- \
+            "$work/$kind-1000/velmora"
+    done
+    [ "$startup_only" = 1 ] && return
+    run "${prefix}floor_genie" --title floor --settle "$settle_ms" -- "$floor" "$work/genie.png"
+    run "${prefix}velmora_genie" --title Genie --settle "$settle_ms" -- \
+        "$work/program-genie/velmora"
+}
+echo "== start-up: one warm-up round, then $runs"
+startup_round warmup_
+for ((round = 1; round <= runs; round++)); do
+    startup_round ""
+done
+
+# ---- Processor time --------------------------------------------------------------------------
+
+if [ "$startup_only" != 1 ]; then
+
 # Genie's "Processing" loops over frames 10 to 32 (six pictures) and back through 7 to 9.
 processing=()
 for frame in 10 11 12 13 14 15; do
@@ -141,26 +193,6 @@ loop_ms=$("$build/bench/frame-durations" "$genie" Processing |
 speech="Здравствуйте! Я сова, ваша помощница. Сейчас я расскажу вам, как устроена эта программа: \
 она показывает на рабочем столе живого помощника, который говорит в облачке, отдыхает, когда \
 ему нечего делать, и слушается команд из меню, которые вы пишете сами в простом текстовом файле."
-
-# ---- Start-up and memory ---------------------------------------------------------------------
-
-startup_round() {
-    local prefix=$1 n
-    run "${prefix}floor_owl" --title floor --settle "$settle_ms" -- "$floor" "$work/owl.png"
-    for n in "${counts[@]}"; do
-        run "${prefix}velmora_$n" --title Owl --settle "$settle_ms" -- "$work/program-$n/velmora"
-    done
-    run "${prefix}floor_genie" --title floor --settle "$settle_ms" -- "$floor" "$work/genie.png"
-    run "${prefix}velmora_genie" --title Genie --settle "$settle_ms" -- \
-        "$work/program-genie/velmora"
-}
-echo "== start-up: one warm-up round, then $runs"
-startup_round warmup_
-for ((round = 1; round <= runs; round++)); do
-    startup_round ""
-done
-
-# ---- Processor time --------------------------------------------------------------------------
 
 echo "== processor time: $cpu_runs runs each"
 for ((round = 1; round <= cpu_runs; round++)); do
@@ -204,6 +236,8 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_agent" --benchmark_filter=LoadForN
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_format=csv 2>/dev/null | tee "$work/agent.csv"
 
+fi
+
 # csv FILE NAME COLUMN: a column (3 real time, 4 processor time) of the median row NAME.
 csv() {
     awk -F, -v name="\"$2_median\"" -v c="$3" '$1 == name { print $c }' "$1"
@@ -223,7 +257,7 @@ row Figure Velmora "Floor / reference" Ratio Target Met?
 row --- --- --- --- --- ---
 floor_ms=$(figure floor_owl first_frame_ms)
 for n in "${counts[@]}"; do
-    ms=$(figure "velmora_$n" first_frame_ms)
+    ms=$(figure "program_$n" first_frame_ms)
     target="-"
     met="-"
     if [ "$n" = 100 ]; then
@@ -235,11 +269,27 @@ for n in "${counts[@]}"; do
     fi
     row "First frame from process start, $n character(s) (ms)" "$ms" "$floor_ms (floor, owl's size)" "$(ratio "$ms" "$floor_ms")" "$target" "$met"
 done
+ms=$(figure program_first_1000 first_frame_ms)
+row "First frame from process start, 1000 characters, first start (ms)" "$ms" "$floor_ms (floor, owl's size)" "$(ratio "$ms" "$floor_ms")" "-" "-"
+if [ -n "$baseline" ]; then
+    for n in "${counts[@]}" first_1000; do
+        ms=$(figure "baseline_$n" first_frame_ms)
+        what="$n character(s)"
+        [ "$n" = first_1000 ] && what="1000 characters, first start"
+        row "Baseline build: first frame from process start, $what (ms)" "$ms" "$floor_ms (floor, owl's size)" "$(ratio "$ms" "$floor_ms")" "-" "-"
+    done
+fi
 floor_cpu=$(figure floor_owl first_frame_cpu_ms)
-for n in 1 100; do
-    cpu=$(figure "velmora_$n" first_frame_cpu_ms)
-    row "Processor time to the first frame, $n character(s) (ms)" "$cpu" "$floor_cpu (floor)" "$(ratio "$cpu" "$floor_cpu")" "-" "-"
+for kind in program baseline; do
+    [ "$kind" = baseline ] && [ -z "$baseline" ] && continue
+    label=""
+    [ "$kind" = baseline ] && label="Baseline build: "
+    for n in 1 100 1000; do
+        cpu=$(figure "${kind}_$n" first_frame_cpu_ms)
+        row "${label}Processor time to the first frame, $n character(s) (ms)" "$cpu" "$floor_cpu (floor)" "$(ratio "$cpu" "$floor_cpu")" "-" "-"
+    done
 done
+[ "$startup_only" = 1 ] && exit 0
 per_load=$(csv "$work/agent.csv" BM_GenieLoadForName 4)
 for n in 100 1000; do
     cpu=$(csv "$work/catalogue.csv" "BM_CatalogueScan/$n" 4)
@@ -250,7 +300,7 @@ for n in 100 1000; do
 done
 for who in owl genie; do
     case $who in
-    owl) rss=$(figure velmora_1 rss_kb) ;;
+    owl) rss=$(figure program_1 rss_kb) ;;
     genie) rss=$(figure velmora_genie rss_kb) ;;
     esac
     floor_rss=$(figure "floor_$who" rss_kb)

@@ -3,7 +3,9 @@
 #include "app/SessionEnd.h"
 #include "characters/Catalogue.h"
 #include "core/ErrorGuard.h"
+#include "ui/Pictures.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +77,10 @@ void Program::buildWindows()
     if (m_window)
         return;
     // Their text and pictures bring in fonts and image decoders, which the character's first
-    // frame does not need.
+    // frame does not need. So does every window's icon (the character's and the balloon's
+    // included: window managers and panels show it instead of a generic one), which the
+    // windows already there take up too.
+    QApplication::setWindowIcon(ui::pictures::applicationIcon());
     m_window = std::make_unique<ui::SettingsWindow>(*m_options.clock);
     m_tray = std::make_unique<ui::TrayIcon>();
     m_window->loadHelpIcon();

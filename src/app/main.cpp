@@ -9,7 +9,6 @@
 #include "core/Names.h"
 #include "core/Version.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -57,9 +56,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(core::ProgramVersion));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false); // the window hides to the tray
-    // Every window's icon, the character's and the balloon's included: window managers and
-    // panels show it instead of a generic one.
-    QApplication::setWindowIcon(ui::pictures::applicationIcon());
+    // The windows' icon comes with the settings window, after the character's first frame.
     application.setProperty("applicationTitle", core::ApplicationTitle);
 
     ui::MessageBoxes messages;

@@ -21,6 +21,15 @@ QString messageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+QStringList characterNamesOf(const characters::Catalogue& catalogue)
+{
+    QStringList names;
+    names.reserve(catalogue.size());
+    for (const characters::CatalogueEntry& entry : catalogue)
+        names << entry.characterName;
+    return names;
+}
+
 } // namespace
 
 Assistant::Assistant(const Services& services, QObject* parent)
@@ -64,15 +73,49 @@ void Assistant::start(const QStringList& characterFolders)
     m_agent.SetSoundEffects(sound.soundEffects);
 
     m_characterFolders = characterFolders;
-    m_folderWatch.watch(characterFolders, {}); // before the scan: no change goes unnoticed
+    // The character of the last run comes before the catalogue is read, which may take long
+    // with hundreds of files; without one the catalogue is read first and chooses.
+    if (!startWithStoredCharacter())
+        startWithCatalogue();
+}
+
+bool Assistant::startWithStoredCharacter()
+{
+    const auto stored = m_settings.storedCharacter();
+    if (!stored)
+        return false;
+    auto entry = characters::readCatalogueEntry(stored->file, m_characterFolders, m_agent,
+                                                m_settings.store());
+    if (!entry || entry->characterName != stored->name)
+        return false;
+    m_catalogue = {std::move(*entry)};
+    m_current = 0;
+    m_catalogueRead = false;
+    takeProgramSettings(m_settings.loadProgram({stored->name}));
+    try {
+        loadCurrent();
+    } catch (const std::exception&) {
+        // Read first after all, the catalogue chooses, and the load there says what is wrong.
+        m_catalogue.clear();
+        m_current = -1;
+        m_catalogueRead = true;
+        return false;
+    }
+    m_catalogueAfterFrame = connect(
+        &m_agent, &agent::Agent::Shown, this, [this] { readCatalogue(); },
+        Qt::SingleShotConnection);
+    m_startupTick = m_clock.schedule(StartupMs, [this] { endStartup(); });
+    return true;
+}
+
+void Assistant::startWithCatalogue()
+{
+    m_folderWatch.watch(m_characterFolders, {}); // before the scan: no change goes unnoticed
     const characters::CatalogueScan scan =
-        characters::scanCharacterFiles(characterFolders, m_agent, m_settings.store());
+        characters::scanCharacterFiles(m_characterFolders, m_agent, m_settings.store());
     tellProblems(scan.problems);
     tellRefusals(scan.refused);
     m_catalogue = scan.entries;
-    QStringList characterNames;
-    for (const characters::CatalogueEntry& entry : m_catalogue)
-        characterNames << entry.characterName;
     m_chooserItems = characters::displayNames(m_catalogue);
     emit catalogueChanged(m_chooserItems);
     if (m_catalogue.isEmpty()) {
@@ -82,14 +125,9 @@ void Assistant::start(const QStringList& characterFolders)
         return;
     }
 
-    const settings::ProgramSettings stored = m_settings.loadProgram(characterNames);
-    m_startAtLogin = stored.startAtLogin;
-    emit startAtLoginChanged(m_startAtLogin);
-    m_current = stored.currentIndex;
-    if (stored.greeting) {
-        m_greeting = *stored.greeting;
-        emit greetingChanged(m_greeting);
-    }
+    const settings::ProgramSettings stored = m_settings.loadProgram(characterNamesOf(m_catalogue));
+    takeProgramSettings(stored);
+    m_current = chosenEntry(stored.currentIndex);
     emit currentChanged(m_current);
     watchFolders();
 
@@ -101,6 +139,41 @@ void Assistant::start(const QStringList& characterFolders)
         return;
     }
     m_startupTick = m_clock.schedule(StartupMs, [this] { endStartup(); });
+}
+
+void Assistant::readCatalogue()
+{
+    if (m_catalogueRead || m_transition == Transition::Closing ||
+        m_transition == Transition::Finished)
+        return;
+    disconnect(m_catalogueAfterFrame);
+    m_catalogueRead = true;
+    watchFolders(); // before the scan: no change goes unnoticed
+    rescan(true);
+}
+
+int Assistant::chosenEntry(int byName) const
+{
+    // The very file of the last run where the catalogue holds it under that character's name:
+    // one of several files of the same character stays chosen.
+    if (const auto stored = m_settings.storedCharacter()) {
+        for (qsizetype i = 0; i < m_catalogue.size(); ++i) {
+            if (m_catalogue[i].characterFile == stored->file &&
+                m_catalogue[i].characterName == stored->name)
+                return int(i);
+        }
+    }
+    return byName;
+}
+
+void Assistant::takeProgramSettings(const settings::ProgramSettings& stored)
+{
+    m_startAtLogin = stored.startAtLogin;
+    emit startAtLoginChanged(m_startAtLogin);
+    if (stored.greeting) {
+        m_greeting = *stored.greeting;
+        emit greetingChanged(m_greeting);
+    }
 }
 
 void Assistant::tellProblems(const QStringList& problems)
@@ -166,6 +239,7 @@ void Assistant::announceRefusals(const QList<characters::RefusedFile>& files, bo
 
 void Assistant::endStartup()
 {
+    readCatalogue(); // when the first frame has not come by now
     m_startupEnded = true;
     m_watchdog.setCounting(true);
     emit stateEntered(QStringLiteral("started"));
@@ -281,6 +355,8 @@ void Assistant::updateCaptions()
     if (m_current >= 0 && m_current < m_catalogue.size())
         m_catalogue[m_current].displayName = m_names.nominative;
     emit namesChanged(m_current, m_names);
+    if (!m_catalogueRead)
+        return; // the chooser is filled once the catalogue has been read
     // A new name may make two entries alike, or no longer alike; the current one's item, just
     // shown as its plain name, may need its file's name back.
     if (QStringList items = characters::displayNames(m_catalogue);
@@ -317,7 +393,8 @@ void Assistant::save()
         return;
     try {
         m_settings.save({m_startAtLogin, m_greeting, currentCharacterName(), m_names,
-                         m_watchdog.period(), !m_namesStandIn});
+                         m_watchdog.period(), !m_namesStandIn,
+                         m_catalogue[m_current].characterFile});
         m_saveFailures.clear();
     } catch (const std::exception& e) {
         tellSaveFailure(e);
@@ -540,17 +617,20 @@ void Assistant::followFolders()
     case Transition::Finished:
         return;
     }
-    rescan();
+    rescan(false);
     followDescription();
     watchFolders();
 }
 
-void Assistant::rescan()
+void Assistant::rescan(bool firstScan)
 {
     characters::CatalogueScan scan =
         characters::scanCharacterFiles(m_characterFolders, m_agent, m_settings.store());
     tellProblems(scan.problems);
-    tellNewRefusals(scan.refused);
+    if (firstScan)
+        tellRefusals(scan.refused);
+    else
+        tellNewRefusals(scan.refused);
     if (m_current >= 0 && m_current < m_catalogue.size()) {
         // The character on the desktop stays, also when its file has gone, until it is
         // switched away.

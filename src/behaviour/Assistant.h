@@ -66,7 +66,9 @@ public:
     ~Assistant() override;
 
     // Start-up: finds the characters in `characterFolders` (the program folder first),
-    // restores the settings and brings the current character. Without any usable character
+    // restores the settings and brings the current character. The character of the last run
+    // comes first when its file is still there, and the other files are read after its first
+    // frame; catalogueChanged() and the refused files follow then. Without any usable character
     // the user is told so, and finished() follows once the message is closed.
     void start(const QStringList& characterFolders);
 
@@ -118,6 +120,17 @@ signals:
     void finished();                        // the program may end
 
 private:
+    // Loads the character stored by the last run before the catalogue is read; false when there
+    // is none or it cannot be used, and nothing has been shown.
+    bool startWithStoredCharacter();
+    // Reads the catalogue, chooses from it and loads the chosen character.
+    void startWithCatalogue();
+    // After the stored character's first frame (or the first tick): the rest of the catalogue,
+    // the chooser and the refused files.
+    void readCatalogue();
+    // The entry to bring: the stored file when the catalogue holds it, else `byName`.
+    int chosenEntry(int byName) const;
+    void takeProgramSettings(const settings::ProgramSettings& stored);
     void tellRefusals(const QList<characters::RefusedFile>& files);
     void tellNewRefusals(const QList<characters::RefusedFile>& files);
     void announceRefusals(const QList<characters::RefusedFile>& files, bool tell);
@@ -126,7 +139,9 @@ private:
     // The folders have changed: the catalogue is scanned again and the current description
     // read again.
     void followFolders();
-    void rescan();
+    // The first scan tells the refused files unless the previous start told the same ones; a
+    // later one tells the files refused since.
+    void rescan(bool firstScan);
     void followDescription();
     void watchFolders();
     void endStartup();
@@ -175,6 +190,9 @@ private:
     QList<characters::RefusedFile> m_refused; // as last scanned
     QStringList m_chooserItems;               // as last told with catalogueChanged
     int m_current = -1;
+    // False while the catalogue holds only the stored character, shown before it was read.
+    bool m_catalogueRead = true;
+    QMetaObject::Connection m_catalogueAfterFrame;
     core::AssistantNames m_names;
     // The names shown stand in for a description that could not be read: they are not stored,
     // so that they come from the description once it is mended.

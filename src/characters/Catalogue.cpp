@@ -42,6 +42,13 @@ QString caseKey(const QString& name)
     return key;
 }
 
+// A name the catalogue takes for a character file: ".acs" in any letter case, not hidden.
+bool isCharacterFileName(const QString& name)
+{
+    return !name.startsWith(u'.') && name.endsWith(CharacterSuffix, Qt::CaseInsensitive) &&
+           name.size() > CharacterSuffix.size();
+}
+
 // The files of one folder (regular files and links to them, hidden ones too), listed once so
 // that finding a name in any letter case does not list the folder again for every name.
 class FolderFiles
@@ -59,12 +66,23 @@ public:
         }
     }
 
+    // The character files among them, in no particular order. Hidden (dot) files are left out.
+    QStringList unsortedCharacterFiles() const
+    {
+        QStringList names;
+        for (const QString& name : m_exact) {
+            if (isCharacterFileName(name))
+                names.append(name);
+        }
+        return names;
+    }
+
     // The character files among them, as listCharacterFiles gives them.
     QStringList characterFiles() const
     {
         // As a sorted list would order them: by the locale's collation ignoring case, with one
         // collation key per name. Names that differ only in case keep a fixed order between
-        // them. Hidden (dot) files are left out.
+        // them.
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         struct Name
@@ -73,11 +91,8 @@ public:
             QString name;
         };
         std::vector<Name> found;
-        for (const QString& name : m_exact) {
-            if (!name.startsWith(u'.') && name.endsWith(CharacterSuffix, Qt::CaseInsensitive) &&
-                name.size() > CharacterSuffix.size())
-                found.push_back({collator.sortKey(name.toCaseFolded()), name});
-        }
+        for (QString& name : unsortedCharacterFiles())
+            found.push_back({collator.sortKey(name.toCaseFolded()), std::move(name)});
         std::sort(found.begin(), found.end(), [](const Name& a, const Name& b) {
             const int order = a.key.compare(b.key);
             return order != 0 ? order < 0 : a.name < b.name;
@@ -196,6 +211,11 @@ QStringList characterFilesWithForeignNames(const QString& folder)
 
 QString findDescriptionFile(const QString& folder, const QString& fileBase)
 {
+    // The exact spelling wins over any other letter case, so when it is there the folder need
+    // not be listed: a folder of a thousand characters is not read for one description.
+    const QString exact = QDir(folder).filePath(fileBase + DescriptionSuffix);
+    if (QFileInfo(exact).isFile())
+        return exact;
     return FolderFiles(folder).find(fileBase + DescriptionSuffix);
 }
 
@@ -239,6 +259,38 @@ QString readNameQuickly(agent::Agent& agent, const QString& path)
     }
 }
 
+// The entry of the character file `file` of `folder`: its name read quickly, the name it shows
+// the stored one, else its description's (`findDescription` of the file's base name), else its
+// own. Throws Refusal.
+template <typename FindDescription>
+CatalogueEntry readEntry(const QDir& folder, const QString& file, agent::Agent& agent,
+                         const settings::SettingsStore& store,
+                         const FindDescription& findDescription, QStringList& problems)
+{
+    CatalogueEntry entry;
+    entry.fileBase = file.chopped(CharacterSuffix.size());
+    entry.characterFile = folder.filePath(file);
+    entry.characterName = readNameQuickly(agent, entry.characterFile);
+    entry.displayName = entry.characterName;
+    const QString key = settings::schema::characterKey(entry.characterName);
+    if (store.keyExists(key)) {
+        // The stored name wins; without one the description file is not consulted.
+        if (auto stored = settings::schema::read(store, key, settings::schema::NominativeName))
+            entry.displayName = *stored;
+    } else if (const QString description = findDescription(entry.fileBase);
+               !description.isEmpty()) {
+        try {
+            const QString name = Head(readFirstLine(description));
+            if (!core::isBlank(name))
+                entry.displayName = name;
+        } catch (const std::exception& e) {
+            // The character stays; only its description cannot be used.
+            problems.append(QString::fromUtf8(e.what()));
+        }
+    }
+    return entry;
+}
+
 // The entries of one folder, in the order of its sorted files.
 Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
                      const settings::SettingsStore& store, CatalogueScan& scan)
@@ -252,38 +304,58 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
                                        "файла есть байты не в кодировке UTF-8, переименуйте его.")
                             .arg(folder.filePath(file)));
     for (const QString& file : files.characterFiles()) {
-        CatalogueEntry entry;
-        entry.fileBase = file.chopped(CharacterSuffix.size());
-        entry.characterFile = folder.filePath(file);
         try {
-            entry.characterName = readNameQuickly(agent, entry.characterFile);
+            entries.append(readEntry(
+                folder, file, agent, store,
+                [&files](const QString& base) { return files.find(base + DescriptionSuffix); },
+                problems));
         } catch (const Refusal& refusal) {
             scan.refused.append(refusal.file);
-            continue;
         }
-        entry.displayName = entry.characterName;
-        const QString key = settings::schema::characterKey(entry.characterName);
-        if (store.keyExists(key)) {
-            // The stored name wins; without one the description file is not consulted.
-            if (auto stored = settings::schema::read(store, key, settings::schema::NominativeName))
-                entry.displayName = *stored;
-        } else if (const QString description = files.find(entry.fileBase + DescriptionSuffix);
-                   !description.isEmpty()) {
-            try {
-                const QString name = Head(readFirstLine(description));
-                if (!core::isBlank(name))
-                    entry.displayName = name;
-            } catch (const std::exception& e) {
-                // The character stays; only its description cannot be used.
-                problems.append(QString::fromUtf8(e.what()));
-            }
-        }
-        entries.append(entry);
     }
     return entries;
 }
 
 } // namespace
+
+std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
+                                                 const QStringList& folders, agent::Agent& agent,
+                                                 const settings::SettingsStore& store)
+{
+    const QFileInfo info(characterFile);
+    const QString file = info.fileName();
+    if (!isCharacterFileName(file) || !info.isFile())
+        return std::nullopt;
+    const auto folder = std::find_if(folders.cbegin(), folders.cend(), [&](const QString& path) {
+        return QDir(path).filePath(file) == characterFile;
+    });
+    if (folder == folders.cend())
+        return std::nullopt;
+    const QDir dir(*folder);
+    std::optional<CatalogueEntry> entry;
+    try {
+        QStringList problems; // told by the scan that follows
+        entry = readEntry(
+            dir, file, agent, store,
+            [&dir](const QString& base) { return findDescriptionFile(dir.path(), base); },
+            problems);
+    } catch (const Refusal&) {
+        return std::nullopt;
+    }
+    // A character of the same name in an earlier folder hides it: only the names are read there.
+    for (auto earlier = folders.cbegin(); earlier != folder; ++earlier) {
+        const QDir other(*earlier);
+        for (const QString& name : FolderFiles(*earlier).unsortedCharacterFiles()) {
+            try {
+                if (readNameQuickly(agent, other.filePath(name)) == entry->characterName)
+                    return std::nullopt;
+            } catch (const Refusal&) {
+                // Not a character: it hides nothing.
+            }
+        }
+    }
+    return entry;
+}
 
 CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
                                  const settings::SettingsStore& store)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace agent {
 class Agent;
@@ -73,6 +74,15 @@ QString userCharacterFolder();
 // own characters win over the user's.
 CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
                                  const settings::SettingsStore& store);
+
+// The entry of one character file of `folders`, as a scan would make it, without reading the
+// rest of its folder; none when `characterFile` is not a character file directly in one of
+// them (its path spelt as the scan spells it), the file cannot be used, or an earlier folder
+// holds a character of the same name (whose names alone are read for this). Problems with its
+// description are left to the scan to tell.
+std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
+                                                 const QStringList& folders, agent::Agent& agent,
+                                                 const settings::SettingsStore& store);
 
 // Puts `kept`, the entry of the character on the desktop, into the catalogue of a new scan: it
 // takes the place of the entry of the same file and character, keeping the name it shows;

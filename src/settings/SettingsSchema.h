@@ -4,6 +4,7 @@
 //
 //   key                               value name           type     accepted  when missing
 //   Software\Velmora v2               Текущий-персонаж     string             first character
+//   Software\Velmora v2               Файл-персонажа       string             catalogue read first
 //   Software\Velmora v2               Текст-приветствия    string             greeting kept
 //   Software\Velmora v2               X, Y                 integer  any       screen − 200
 //   Software\Velmora v2\<character>   Имя-в-именительном   string             from the description
@@ -49,6 +50,9 @@ struct IntegerSetting
 
 // Under ProgramKey.
 inline constexpr StringSetting CurrentCharacter{u"Текущий-персонаж"};
+// The full path of the current character's file, so that the next start can bring it before
+// reading the whole catalogue.
+inline constexpr StringSetting CurrentCharacterFile{u"Файл-персонажа"};
 inline constexpr StringSetting GreetingText{u"Текст-приветствия"};
 // The character's left and top edges: signed 16-bit screen coordinates widened with their
 // sign. Wider stored values are accepted and cut to 16 bits when used.
@@ -81,7 +85,8 @@ inline bool usable(const QString& keyPath, const QString& name, const SettingsDa
         return number && *number >= setting.minimum && *number <= setting.maximum;
     };
     if (same(keyPath, ProgramKey)) {
-        if (same(name, CurrentCharacter.name) || same(name, GreetingText.name))
+        if (same(name, CurrentCharacter.name) || same(name, CurrentCharacterFile.name) ||
+            same(name, GreetingText.name))
             return isText;
         if (same(name, PositionX.name))
             return fits(PositionX);

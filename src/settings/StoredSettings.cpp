@@ -40,6 +40,15 @@ ProgramSettings StoredSettings::loadProgram(const QStringList& characterNames) c
     return result;
 }
 
+std::optional<StoredCharacter> StoredSettings::storedCharacter() const
+{
+    auto name = schema::read(m_store, schema::ProgramKey, schema::CurrentCharacter);
+    auto file = schema::read(m_store, schema::ProgramKey, schema::CurrentCharacterFile);
+    if (!name || !file || file->isEmpty())
+        return std::nullopt;
+    return StoredCharacter{std::move(*name), std::move(*file)};
+}
+
 std::optional<CharacterSettings> StoredSettings::loadCharacter(const QString& characterName) const
 {
     const QString key = schema::characterKey(characterName);
@@ -72,6 +81,7 @@ void StoredSettings::save(const SavedSettings& settings)
     const QString key = schema::characterKey(settings.currentCharacter);
     QList<SettingsWrite> values{
         schema::value(schema::ProgramKey, schema::CurrentCharacter, settings.currentCharacter),
+        schema::value(schema::ProgramKey, schema::CurrentCharacterFile, settings.currentFile),
     };
     if (settings.namesStored) {
         values << schema::value(key, schema::NominativeName, settings.names.nominative)

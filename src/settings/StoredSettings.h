@@ -41,6 +41,13 @@ struct ProgramSettings
     std::optional<QString> greeting;
 };
 
+// The current character as the last save left it: its own name and its file.
+struct StoredCharacter
+{
+    QString name;
+    QString file; // full path
+};
+
 struct CharacterSettings
 {
     core::AssistantNames names;    // empty when not stored
@@ -64,6 +71,7 @@ struct SavedSettings
     core::AssistantNames names;
     int idlePeriod = 0;
     bool namesStored = true; // false: the names stand in for unreadable ones and are not kept
+    QString currentFile;     // the current character's file
 };
 
 class StoredSettings
@@ -77,6 +85,8 @@ public:
     // entry with the stored name, as several files may hold the same character; else the
     // first) and the greeting.
     ProgramSettings loadProgram(const QStringList& characterNames) const;
+    // The current character's name and file; none unless both are stored.
+    std::optional<StoredCharacter> storedCharacter() const;
     // The character's names and idle period; empty when it has no settings of its own yet.
     std::optional<CharacterSettings> loadCharacter(const QString& characterName) const;
     // The autostart entry, the greeting, the current character, and that character's names

@@ -127,7 +127,8 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.window().inTray());
     QVERIFY(!f.window().isVisible());
 
-    // The settings file holds the program's settings, byte for byte as first starts wrote it.
+    // The settings file holds the program's settings, byte for byte as first starts wrote it,
+    // with the current character's file for the next start.
     QFile file(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
@@ -138,11 +139,13 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
                             "[Software\\Velmora v2]\n"
                             "\"Текст-приветствия\"=\"\"\n"
                             "\"Текущий-персонаж\"=\"Owl\"\n"
+                            "\"Файл-персонажа\"=\"%1\"\n"
                             "\n"
                             "[Software\\Velmora v2\\Owl]\n"
                             "\"Без-простоя\"=dword:00000000\n"
                             "\"Имя-в-винительном\"=\"Сову\"\n"
-                            "\"Имя-в-именительном\"=\"Сова\"\n"));
+                            "\"Имя-в-именительном\"=\"Сова\"\n")
+                 .arg(QDir(env.programFolder()).filePath(QStringLiteral("owl.acs"))));
 }
 
 void ProgramTest::theWindowStaysUpFromWhenItShows()

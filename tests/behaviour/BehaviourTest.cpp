@@ -87,6 +87,19 @@ QString programFile(const BehaviourFixture& f, const char* name)
     return QDir(f.env.programFolder()).filePath(QLatin1StringView(name));
 }
 
+// What an earlier run leaves: the current character's name and file.
+void storeCurrent(BehaviourFixture& f, const QString& name, const QString& file)
+{
+    f.store.writeValues({{ProgramKey, QStringLiteral("Текущий-персонаж"), name},
+                         {ProgramKey, QStringLiteral("Файл-персонажа"), file}});
+}
+
+// The character's window has painted its first frame.
+void firstFrame(BehaviourFixture& f)
+{
+    emit f.agent.Shown(core::CharacterId);
+}
+
 // The watch reports a change and the changes settle.
 void followFolders(BehaviourFixture& f)
 {
@@ -140,6 +153,12 @@ private slots:
     void folderChangeDuringASwitchWaitsForItsEnd();
     void descriptionEdited_data();
     void descriptionEdited();
+
+    void storedCharacterComesBeforeTheCatalogue_data();
+    void storedCharacterComesBeforeTheCatalogue();
+    void catalogueReadAfterTheFrameIsTheSame();
+    void storedCharacterFallbacks_data();
+    void storedCharacterFallbacks();
 
     void unusableFilesDoNotKeepTheCharacterAway_data();
     void unusableFilesDoNotKeepTheCharacterAway();
@@ -901,6 +920,203 @@ void BehaviourTest::refusedFilesInOneMessage()
         QCOMPARE(f.details.value(0).split(u'\n').size(), detailLines);
     QCOMPARE(refused.size(), files.size());
     QVERIFY(!refused[0][1].toString().isEmpty());
+}
+
+void BehaviourTest::storedCharacterComesBeforeTheCatalogue_data()
+{
+    QTest::addColumn<bool>("frameComes"); // else the first tick comes before any frame
+    QTest::newRow("read after the first frame") << true;
+    QTest::newRow("read at the first tick") << false;
+}
+
+void BehaviourTest::storedCharacterComesBeforeTheCatalogue()
+{
+    QFETCH(bool, frameComes);
+    BehaviourFixture f;
+    f.addCharacter(QStringLiteral("cat"), cat(), CatDescription);
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    QVERIFY(testsupport::writeBytes(programFile(f, "broken.acs"), "not a character"));
+    storeCurrent(f, QStringLiteral("Owl"), programFile(f, "owl.acs"));
+    QSignalSpy listed(&f.assistant, &Assistant::catalogueChanged);
+    QSignalSpy refused(&f.assistant, &Assistant::fileRefused);
+    f.start();
+    // The owl is on its way with its names before any other file has been read.
+    QVERIFY(f.assistant.hasCharacter());
+    QCOMPARE(f.assistant.currentCharacterName(), QStringLiteral("Owl"));
+    QCOMPARE(f.assistant.names().nominative, QStringLiteral("Сова"));
+    QCOMPARE(f.requests, (QStringList{QStringLiteral("Show:fast"), QStringLiteral("Play:Show")}));
+    QCOMPARE(f.assistant.catalogue().size(), 1);
+    QVERIFY(listed.isEmpty());
+    QVERIFY(refused.isEmpty());
+    QVERIFY(f.messages.isEmpty());
+
+    if (frameComes)
+        firstFrame(f);
+    else
+        f.clock->advance(Assistant::StartupMs);
+    QCOMPARE(sortedItems(f), (QStringList{QStringLiteral("Кошка"), QStringLiteral("Сова")}));
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0][0].toStringList(), characters::displayNames(f.assistant.catalogue()));
+    QCOMPARE(characters::displayNames(f.assistant.catalogue()).value(f.assistant.currentIndex()),
+             QStringLiteral("Сова"));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("broken.acs")), qPrintable(f.messages[0]));
+    // Read once: a later frame and the tick add nothing.
+    firstFrame(f);
+    f.clock->advance(Assistant::StartupMs);
+    QVERIFY(f.assistant.startupEnded());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(refused.size(), 1);
+    // The folders are followed from then on.
+    TestCharacterRecipe dog = cat();
+    dog.englishName = QStringLiteral("Dog");
+    f.addCharacter(QStringLiteral("dog"), dog);
+    followFolders(f);
+    QCOMPARE(sortedItems(f), (QStringList{"Dog", "Кошка", "Сова"}));
+}
+
+void BehaviourTest::catalogueReadAfterTheFrameIsTheSame()
+{
+    // The same folders and settings, read before the character comes (no file stored, as an
+    // earlier version left the settings) and after the stored file's first frame.
+    struct Outcome
+    {
+        QStringList items;
+        int current = -1;
+        QString file;
+        QStringList messages;
+        QStringList details;
+        QStringList refused;
+    };
+    const auto run = [](bool fileStored) {
+        BehaviourFixture f;
+        const QDir user(f.env.userCharacterFolder());
+        [&] {
+            QVERIFY(QDir().mkpath(user.path()));
+            // The same character twice, told apart by file names; one without a description.
+            f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+            f.addCharacter(QStringLiteral("owl2"), owl(), OwlDescription);
+            f.addCharacter(QStringLiteral("cat"), cat());
+            QVERIFY(testsupport::writeBytes(programFile(f, "a.acs"), ""));
+            QVERIFY(testsupport::writeBytes(programFile(f, "b.acs"), "not a character"));
+            // The user's owl is hidden by the program folder's; the user's dog joins.
+            QVERIFY(
+                testsupport::writeTestCharacter(user.filePath(QStringLiteral("owl.acs")), owl()));
+            QVERIFY(testsupport::writeBytes(user.filePath(QStringLiteral("owl.txt")),
+                                            "Чужая сова|Чужую сову\n"));
+            TestCharacterRecipe dog = cat();
+            dog.englishName = QStringLiteral("Dog");
+            QVERIFY(testsupport::writeTestCharacter(user.filePath(QStringLiteral("dog.acs")), dog));
+            QVERIFY(testsupport::writeBytes(user.filePath(QStringLiteral("empty.acs")), ""));
+        }();
+        // The last entry of the stored name is the one a stored name alone chooses.
+        storeCurrent(f, QStringLiteral("Owl"), fileStored ? programFile(f, "owl2.acs") : QString());
+        QSignalSpy listed(&f.assistant, &Assistant::catalogueChanged);
+        QSignalSpy refused(&f.assistant, &Assistant::fileRefused);
+        f.start();
+        firstFrame(f);
+        f.clock->advance(1000);
+        const auto local = [&f, &user](QString text) {
+            return text.replace(f.env.programFolder(), QStringLiteral("PROGRAM"))
+                .replace(user.path(), QStringLiteral("USER"));
+        };
+        Outcome outcome;
+        outcome.items = listed.isEmpty() ? QStringList() : listed.last().at(0).toStringList();
+        outcome.current = f.assistant.currentIndex();
+        outcome.file = local(f.assistant.catalogue().value(outcome.current).characterFile);
+        for (const QString& message : f.messages)
+            outcome.messages << local(message);
+        for (const QString& text : f.details)
+            outcome.details << local(text);
+        for (const QList<QVariant>& file : refused)
+            outcome.refused << local(file.at(0).toString());
+        return outcome;
+    };
+    const Outcome first = run(false);
+    const Outcome later = run(true);
+    QCOMPARE(first.file, QStringLiteral("PROGRAM/owl2.acs"));
+    QCOMPARE(first.items.size(), 4);
+    QVERIFY(first.items.contains(QStringLiteral("Сова (owl2)")));
+    QCOMPARE(first.refused.size(), 3);
+    QCOMPARE(later.items, first.items);
+    QCOMPARE(later.current, first.current);
+    QCOMPARE(later.file, first.file);
+    QCOMPARE(later.messages, first.messages);
+    QCOMPARE(later.details, first.details);
+    QCOMPARE(later.refused, first.refused);
+}
+
+void BehaviourTest::storedCharacterFallbacks_data()
+{
+    QTest::addColumn<QString>("stored"); // the file stored with the owl's name
+    QTest::addColumn<bool>("first");     // it comes before the catalogue is read
+    QTest::addColumn<QString>("comes");  // the character's file once the catalogue is read
+    // Without a usable stored file the catalogue is read first and chooses by the stored name:
+    // the last entry of that name.
+    QTest::newRow("its file gone") << "PROGRAM/gone.acs" << false << "PROGRAM/owl2.acs";
+    QTest::newRow("its file refused") << "PROGRAM/broken.acs" << false << "PROGRAM/owl2.acs";
+    QTest::newRow("another character in its file")
+        << "PROGRAM/cat.acs" << false << "PROGRAM/owl2.acs";
+    QTest::newRow("outside the character folders")
+        << "CONFIG/owl.acs" << false << "PROGRAM/owl2.acs";
+    QTest::newRow("hidden file") << "PROGRAM/.owl.acs" << false << "PROGRAM/owl2.acs";
+    QTest::newRow("hidden by the program folder's owls")
+        << "USER/owl.acs" << false << "PROGRAM/owl2.acs";
+    QTest::newRow("in the user's folder") << "USER/bird.acs" << true << "USER/bird.acs";
+    // Of several files of the same character, the one chosen last time stays chosen.
+    QTest::newRow("one of two files of the character")
+        << "PROGRAM/owl.acs" << true << "PROGRAM/owl.acs";
+}
+
+void BehaviourTest::storedCharacterFallbacks()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, first);
+    QFETCH(QString, comes);
+    BehaviourFixture f;
+    const QDir user(f.env.userCharacterFolder());
+    QVERIFY(QDir().mkpath(user.path()));
+    const auto path = [&f, &user](QString local) {
+        return local.replace(QStringLiteral("PROGRAM"), f.env.programFolder())
+            .replace(QStringLiteral("USER"), user.path())
+            .replace(QStringLiteral("CONFIG"), f.env.configHome());
+    };
+    f.addCharacter(QStringLiteral("owl"), owl(), OwlDescription);
+    f.addCharacter(QStringLiteral("owl2"), owl(), OwlDescription);
+    f.addCharacter(QStringLiteral("cat"), cat(), CatDescription);
+    QVERIFY(testsupport::writeBytes(programFile(f, "broken.acs"), "not a character"));
+    // Owls a size apart from the program folder's, to tell which one comes; and an owl of the
+    // user's that nothing hides, by another file name.
+    TestCharacterRecipe otherOwl = owl();
+    otherOwl.width = 24;
+    QVERIFY(testsupport::writeTestCharacter(user.filePath(QStringLiteral("owl.acs")), otherOwl));
+    QVERIFY(testsupport::writeTestCharacter(path(QStringLiteral("CONFIG/owl.acs")), otherOwl));
+    QVERIFY(testsupport::writeTestCharacter(programFile(f, ".owl.acs"), otherOwl));
+    TestCharacterRecipe bird = owl();
+    bird.englishName = QStringLiteral("Bird");
+    QVERIFY(testsupport::writeTestCharacter(user.filePath(QStringLiteral("bird.acs")), bird));
+    const QString name =
+        stored.contains(QStringLiteral("bird")) ? bird.englishName : owl().englishName;
+    storeCurrent(f, name, path(stored));
+
+    f.start();
+    QVERIFY(f.assistant.hasCharacter());
+    QCOMPARE(f.assistant.currentCharacterName(), name);
+    QCOMPARE(f.assistant.catalogue().size() == 1, first);
+    if (first)
+        QCOMPARE(f.assistant.catalogue().value(0).characterFile, path(stored));
+    firstFrame(f);
+    f.clock->advance(Assistant::StartupMs);
+
+    QCOMPARE(f.assistant.catalogue().size(), 4);
+    QCOMPARE(f.assistant.catalogue().value(f.assistant.currentIndex()).characterFile, path(comes));
+    QVERIFY(f.assistant.hasCharacter());
+    QVERIFY(f.assistant.character()->Visible());
+    QCOMPARE(int(f.assistant.character()->engine().file().info().width), 16);
+    QCOMPARE(f.assistant.currentCharacterName(), name);
+    // The next start brings the file that came.
+    QCOMPARE(f.storedString(ProgramKey, QStringLiteral("Файл-персонажа")), path(comes));
 }
 
 void BehaviourTest::unusableFilesDoNotKeepTheCharacterAway_data()

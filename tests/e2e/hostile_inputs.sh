@@ -322,7 +322,12 @@ row_many_characters() {
     switched_to 2 'owl-199\.acs'
     [ -z "$(messages)" ] || fail "the program says: $(messages)"
     quit_program
-    settings_kept # all 201 are the same character
+    # All 201 are the same character: only the file kept for the next start follows the choice.
+    local file='"Файл-персонажа"='
+    grep -qxF "$file\"$(cd "$app" && pwd -P)/owl-199.acs\"" "$settings" ||
+        fail "the chosen file is not kept: $(grep -F "$file" "$settings")"
+    cmp -s <(grep -vF "$file" "$work/settings.before") <(grep -vF "$file" "$settings") ||
+        fail "the settings file changed"
 }
 
 # A description that exists but cannot be read: its message, and no advice to create it.

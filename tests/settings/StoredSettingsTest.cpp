@@ -51,7 +51,9 @@ class StoredSettingsTest : public QObject
                 QStringLiteral("Привет от %ИМЯ-В%"),
                 QStringLiteral("Owl"),
                 {QStringLiteral("Сова"), QStringLiteral("Сову")},
-                42};
+                42,
+                true,
+                QStringLiteral("/opt/Velmora 2/Owl.acs")};
     }
 
 private slots:
@@ -108,6 +110,8 @@ private slots:
                  QStringLiteral("Привет от %ИМЯ-В%"));
         QCOMPARE(f.store.readString(Program, QStringLiteral("Текущий-персонаж")),
                  QStringLiteral("Owl"));
+        QCOMPARE(f.settings.storedCharacter().value_or(settings::StoredCharacter{}).file,
+                 QStringLiteral("/opt/Velmora 2/Owl.acs"));
         QCOMPARE(f.store.readString(OwlKey, QStringLiteral("Имя-в-именительном")),
                  QStringLiteral("Сова"));
         QCOMPARE(f.store.readString(OwlKey, QStringLiteral("Имя-в-винительном")),
@@ -135,6 +139,36 @@ private slots:
 
     // The settings file and the autostart entry are saved independently: a part that cannot
     // be written says so in a message of its own, and the other part is saved all the same.
+    void storedCharacter_data()
+    {
+        QTest::addColumn<QByteArray>("values");
+        QTest::addColumn<QString>("file"); // empty: none stored
+        QTest::newRow("name and file")
+            << QByteArray("\"Текущий-персонаж\"=\"Owl\"\n\"Файл-персонажа\"=\"/c/Owl.acs\"")
+            << "/c/Owl.acs";
+        QTest::newRow("name alone, as earlier versions kept it")
+            << QByteArray("\"Текущий-персонаж\"=\"Owl\"") << "";
+        QTest::newRow("file alone") << QByteArray("\"Файл-персонажа\"=\"/c/Owl.acs\"") << "";
+        QTest::newRow("empty file")
+            << QByteArray("\"Текущий-персонаж\"=\"Owl\"\n\"Файл-персонажа\"=\"\"") << "";
+        QTest::newRow("file of the wrong type")
+            << QByteArray("\"Текущий-персонаж\"=\"Owl\"\n\"Файл-персонажа\"=dword:00000001") << "";
+    }
+
+    void storedCharacter()
+    {
+        QFETCH(QByteArray, values);
+        QFETCH(QString, file);
+        Fixture f;
+        f.writeSettings("[Software\\Velmora v2]\n" + values + "\n");
+        const auto stored = f.settings.storedCharacter();
+        QCOMPARE(stored.has_value(), !file.isEmpty());
+        if (stored) {
+            QCOMPARE(stored->name, QStringLiteral("Owl"));
+            QCOMPARE(stored->file, file);
+        }
+    }
+
     void partsFailIndependently_data()
     {
         QTest::addColumn<QString>("blocked"); // what a file stands in the way of

@@ -14,8 +14,8 @@ import random
 import sys
 
 # The settings as the program itself writes them for the owl: a greeting with a placeholder,
-# the owl's names, an idle period and a position. A run that changes nothing leaves these
-# bytes as they are.
+# the owl's names and file, an idle period and a position. A run that changes nothing leaves
+# these bytes as they are.
 GOOD_SETTINGS = (
     "; Velmora settings\n"
     "\n"
@@ -26,6 +26,7 @@ GOOD_SETTINGS = (
     '"Y"=dword:00000050\n'
     '"Текст-приветствия"="Здравствуй, %ИМЯ-И%!"\n'
     '"Текущий-персонаж"="Owl"\n'
+    '"Файл-персонажа"=OWL_FILE\n'
     "\n"
     "[Software\\Velmora v2\\Owl]\n"
     '"Без-простоя"=dword:00000000\n'
@@ -66,8 +67,14 @@ def settings_path(config):
     return os.path.join(config, "velmora", "settings.reg")
 
 
+def good_settings_text(app):
+    # The owl's file as the program names it: in its own folder, links resolved.
+    owl = os.path.join(os.path.realpath(app), "Owl.acs")
+    return GOOD_SETTINGS.replace("OWL_FILE", settings_quoted(owl))
+
+
 def good_settings(app, config):
-    write(settings_path(config), GOOD_SETTINGS)
+    write(settings_path(config), good_settings_text(app))
 
 
 def truncated_character(app, config):
@@ -182,7 +189,7 @@ def names_in_description(app, config):
 
 
 def names_in_settings(app, config):
-    settings = GOOD_SETTINGS.replace(
+    settings = good_settings_text(app).replace(
         '"Имя-в-винительном"="Сову"', '"Имя-в-винительном"=' + settings_quoted(HOSTILE_ACCUSATIVE)
     ).replace(
         '"Имя-в-именительном"="Сова"',
