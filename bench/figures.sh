@@ -101,14 +101,14 @@ run() {
 }
 
 # program_folder DIR CHARACTERS: a program folder with a copy of the program and its sound and
-# speech module, the bundled owl and its description, and CHARACTERS - 1 links to (one copy of)
+# speech modules, the bundled owl and its description, and CHARACTERS - 1 links to (one copy of)
 # Genie, each with a description whose name the chooser lists after the owl's, so that the owl
 # is the one shown at every count.
 program_folder() {
     local dir=$1 i
     mkdir -p "$dir"
     cp "$program" "$dir/velmora"
-    cp "$build/velmora-audio.so" "$dir/"
+    cp "$build/velmora-audio.so" "$build/velmora-speech.so" "$dir/"
     cp "$owl" "$build/Owl.txt" "$dir/"
     [ -f "$build/Help.htm" ] && cp "$build/Help.htm" "$dir/"
     for ((i = 1; i < $2; i++)); do
@@ -126,7 +126,8 @@ for n in "${counts[@]}"; do
     program_folder "$work/program-$n" "$n"
 done
 mkdir -p "$work/program-genie"
-cp "$program" "$build/velmora-audio.so" "$work/Genie.acs" "$work/program-genie/"
+cp "$program" "$build/velmora-audio.so" "$build/velmora-speech.so" "$work/Genie.acs" \
+    "$work/program-genie/"
 "$tool" render "$owl" RestPose 0 -o "$work/owl.png" || exit 1
 "$tool" render "$genie" RestPose 0 -o "$work/genie.png" || exit 1
 # Genie's "Processing" loops over frames 10 to 32 (six pictures) and back through 7 to 9.

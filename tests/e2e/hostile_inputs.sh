@@ -96,7 +96,8 @@ prepare() {
     chmod 700 "$work/runtime"
     # A hard link starts as fast as the original and finds its folder as a copy does.
     ln "$program" "$app/velmora" 2>/dev/null || cp "$program" "$app/"
-    cp "$folder/velmora-audio.so" "$folder/Owl.acs" "$folder/Owl.txt" "$folder/Help.htm" "$app/"
+    cp "$folder/velmora-audio.so" "$folder/velmora-speech.so" "$folder/Owl.acs" "$folder/Owl.txt" \
+        "$folder/Help.htm" "$app/"
     "$python" "$here/hostile/make_fixtures.py" "$row" "$app" "$config" ||
         fail "the fixtures could not be made"
     : >"$trace"

@@ -223,13 +223,14 @@ end_by_sigterm() {
 }
 
 # copy_program_folder PROGRAM FOLDER: a program folder of our own in FOLDER: the built program
-# and what it reads beside itself (the sound and speech module, the bundled owl, its
+# and what it reads beside itself (the sound and speech modules, the bundled owl, its
 # description, the help page).
 copy_program_folder() {
     local from
     from=$(dirname "$1")
     mkdir -p "$2"
-    cp "$1" "$from/velmora-audio.so" "$from/Owl.acs" "$from/Owl.txt" "$from/Help.htm" "$2/" ||
+    cp "$1" "$from/velmora-audio.so" "$from/velmora-speech.so" "$from/Owl.acs" "$from/Owl.txt" \
+        "$from/Help.htm" "$2/" ||
         fail "cannot copy the program folder"
 }
 
