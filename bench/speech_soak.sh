@@ -94,18 +94,21 @@ pass() {
 pass "server left alone"
 ok=$?
 
-# The server killed (SIGKILL) 1 to 4 s after it came up, and started again 0 to 0.5 s later.
+# From here on the killer owns the server: it starts one, kills it (SIGKILL) 1 to 5 s later,
+# and starts the next 0 to 0.5 s after that, while the runs go on.
+kill "$pulse" && wait "$pulse" 2>/dev/null
+pulse=""
 (
     restarts=0
     while :; do
+        start_server || true
+        echo "$pulse" >"$work/pulse.pid"
         sleep "$((RANDOM % 4 + 1)).$((RANDOM % 10))"
         kill -KILL "$pulse" 2>/dev/null
         wait "$pulse" 2>/dev/null
-        sleep "0.$((RANDOM % 6))"
-        start_server || true
-        echo "$pulse" >"$work/pulse.pid"
         restarts=$((restarts + 1))
         echo "$restarts" >"$work/restarts"
+        sleep "0.$((RANDOM % 6))"
     done
 ) &
 killer=$!
@@ -113,5 +116,5 @@ pass "server killed and restarted"
 ok2=$?
 kill "$killer" 2>/dev/null && wait "$killer" 2>/dev/null
 killer=""
-echo "server restarts during the second pass: $(cat "$work/restarts" 2>/dev/null || echo 0)"
+echo "servers killed during the second pass: $(cat "$work/restarts" 2>/dev/null || echo 0)"
 [ $ok -eq 0 ] && [ $ok2 -eq 0 ]
