@@ -73,7 +73,7 @@ public:
             answerLater(id, failure(QStringLiteral("no speech synthesis module"), true));
         } else {
             m_waiting.emplace_back(id, std::move(job));
-            if (m_waiting.size() == 1)
+            if (!std::exchange(m_asked, true))
                 m_audio->whenSynthesisReady(this,
                                             [this](SynthesisModule* module) { ready(module); });
         }
@@ -138,6 +138,7 @@ private:
 
     std::shared_ptr<AudioSource> m_audio;
     std::unique_ptr<voice::Synthesizer> m_synthesizer; // once the module is ready
+    bool m_asked = false;                              // the module is on its way
     bool m_missing = false;
     uint64_t m_lastId = 0;
     std::vector<std::pair<uint64_t, voice::SynthesisJob>> m_waiting; // until the module is ready

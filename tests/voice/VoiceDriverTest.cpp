@@ -517,6 +517,8 @@ private slots:
         QTest::addColumn<QString>("then");
         QTest::newRow("module ready: the waiting chunk is made and heard") << "ready";
         QTest::newRow("speech stopped before: nothing is made") << "stopped";
+        QTest::newRow("stopped, another speech before the module: that one is made")
+            << "spoken again";
         QTest::newRow("module missing: paced by words, later speeches too") << "missing";
     }
     void synthesizerComesWithTheFirstSpeech()
@@ -542,6 +544,16 @@ private slots:
             modules->made->finish(1, twoWords());
             QCOMPARE(f.output.played, std::vector<size_t>{600});
             QVERIFY(factory(info));
+        } else if (then == "spoken again") {
+            driver->stop();
+            const std::unique_ptr<SpeechDriver> next = factory(info);
+            next->start(QStringLiteral("Три"), f.events);
+            QCOMPARE(modules->waiting.size(), size_t(1)); // asked for once
+            modules->ready(true);
+            QCOMPARE(modules->made->jobs.size(), size_t(1));
+            QCOMPARE(modules->made->jobs[0].pieces[0].text, QStringLiteral("Три"));
+            modules->made->finish(1, twoWords());
+            QCOMPARE(f.output.played, std::vector<size_t>{600});
         } else if (then == "stopped") {
             driver->stop();
             modules->ready(true);
