@@ -10,10 +10,11 @@
 # after one warm-up round) of start-ups, CPU_RUNS (default 3) of each processor-time figure;
 # every figure is the median. VELMORA_SHARED_CHARACTERS names the folder holding Genie.acs
 # (default: shared/characters beside the repository). STARTUP_ONLY=1 takes the start-up rows
-# alone (a few minutes instead of fifteen). BASELINE names the folder of another build of the
-# program (velmora and velmora-audio.so, e.g. before a change): its start-ups are measured in
-# the same rounds, each right after the same one of BUILD_DIR, and get rows of their own.
-# Exit status 77 when something needed is missing.
+# alone (a few minutes instead of fifteen). MEMORY_ONLY=1 takes only the start-ups of one
+# character and the floor, and prints the resident memory rows. BASELINE names the folder of
+# another build of the program (velmora and its modules, e.g. before a change): its start-ups
+# are measured in the same rounds, each right after the same one of BUILD_DIR, and get rows of
+# their own. Exit status 77 when something needed is missing.
 set -u
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -115,14 +116,14 @@ run() {
 }
 
 # program_folder DIR CHARACTERS [BUILD]: a program folder with a copy of the program and its
-# sound and speech module (of BUILD_DIR, or BUILD), the bundled owl and its description, and
+# sound and speech modules (of BUILD_DIR, or BUILD), the bundled owl and its description, and
 # CHARACTERS - 1 links to (one copy of) Genie, each with a description whose name the chooser
 # lists after the owl's, so that the owl is the one shown at every count.
 program_folder() {
     local dir=$1 i from=${3:-$build}
     mkdir -p "$dir"
     cp "$from/velmora" "$dir/velmora"
-    cp "$from/velmora-audio.so" "$dir/"
+    cp "$from"/velmora-*.so "$dir/"
     cp "$owl" "$build/Owl.txt" "$dir/"
     [ -f "$build/Help.htm" ] && cp "$build/Help.htm" "$dir/"
     for ((i = 1; i < $2; i++)); do
@@ -136,12 +137,17 @@ program_folder() {
 cp "$genie" "$work/Genie.acs"
 printf 'Яшма|Яшму\r\n' >"$work/Genie.txt"
 counts=(1 10 100 1000)
+[ "${MEMORY_ONLY:-0}" = 1 ] && counts=(1)
 for n in "${counts[@]}"; do
     program_folder "$work/program-$n" "$n"
     [ -n "$baseline" ] && program_folder "$work/baseline-$n" "$n" "$baseline"
 done
+# The owl without the sound and speech modules: what they cost.
+program_folder "$work/program-silent" 1
+rm "$work/program-silent/"velmora-*.so
 mkdir -p "$work/program-genie"
-cp "$program" "$build/velmora-audio.so" "$work/Genie.acs" "$work/program-genie/"
+cp "$program" "$build/velmora-audio.so" "$build/velmora-speech.so" "$work/Genie.acs" \
+    "$work/program-genie/"
 "$tool" render "$owl" RestPose 0 -o "$work/owl.png" || exit 1
 "$tool" render "$genie" RestPose 0 -o "$work/genie.png" || exit 1
 
@@ -162,11 +168,13 @@ startup_round() {
             seed=""
         done
     done
-    for kind in "${kinds[@]}"; do
+    [ "${MEMORY_ONLY:-0}" = 1 ] || for kind in "${kinds[@]}"; do
         run "${prefix}${kind}_first_1000" --title Owl --settle "$settle_ms" -- \
             "$work/$kind-1000/velmora"
     done
     [ "$startup_only" = 1 ] && return
+    run "${prefix}velmora_silent" --title Owl --settle "$settle_ms" -- \
+        "$work/program-silent/velmora"
     run "${prefix}floor_genie" --title floor --settle "$settle_ms" -- "$floor" "$work/genie.png"
     run "${prefix}velmora_genie" --title Genie --settle "$settle_ms" -- \
         "$work/program-genie/velmora"
@@ -176,6 +184,35 @@ startup_round warmup_
 for ((round = 1; round <= runs; round++)); do
     startup_round ""
 done
+
+row() {
+    echo "| $1 | $2 | $3 | $4 | $5 | $6 |"
+}
+# memory_rows: the resident memory of the program against the floor's.
+memory_rows() {
+    local who rss floor_rss r limit
+    for who in owl genie; do
+        case $who in
+        owl) rss=$(figure program_1 rss_kb) limit=1.3 ;;
+        genie) rss=$(figure velmora_genie rss_kb) limit=1.5 ;;
+        esac
+        floor_rss=$(figure "floor_$who" rss_kb)
+        r=$(ratio "$rss" "$floor_rss")
+        row "Resident memory after the first frame, settled ${settle_ms} ms, $who (kB)" "$rss" "$floor_rss (floor, same picture)" "$r" "≤ $limit×" "$(at_most "$r" "$limit")"
+    done
+    rss=$(figure velmora_silent rss_kb)
+    floor_rss=$(figure floor_owl rss_kb)
+    row "The same, owl, without the sound and speech modules (kB)" "$rss" "$floor_rss (floor)" "$(ratio "$rss" "$floor_rss")" "-" "-"
+}
+if [ "${MEMORY_ONLY:-0}" = 1 ]; then
+    echo
+    echo "Machine: $(nproc) cores; load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end; $runs start-up rounds, medians."
+    echo
+    row Figure Velmora "Floor / reference" Ratio Target Met?
+    row --- --- --- --- --- ---
+    memory_rows
+    exit 0
+fi
 
 # ---- Processor time --------------------------------------------------------------------------
 
@@ -247,9 +284,6 @@ load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- The table -------------------------------------------------------------------------------
 
-row() {
-    echo "| $1 | $2 | $3 | $4 | $5 | $6 |"
-}
 echo
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo); load average $load_before at the start, $load_after at the end; $runs start-up rounds, $cpu_runs processor-time runs, medians."
 echo
@@ -298,15 +332,7 @@ for n in 100 1000; do
     per_real=$(awk -v t="$real" -v n="$n" 'BEGIN { printf "%.1f", t * 1000 / n }')
     row "Catalogue, per character file of $n: processor (wall) µs" "$per_cpu ($per_real)" "$(printf '%.1f' "$per_load") (loading each through the engine)" "$(ratio "$per_cpu" "$per_load")" "< 50 µs" "$(at_most "$per_cpu" 50)"
 done
-for who in owl genie; do
-    case $who in
-    owl) rss=$(figure program_1 rss_kb) ;;
-    genie) rss=$(figure velmora_genie rss_kb) ;;
-    esac
-    floor_rss=$(figure "floor_$who" rss_kb)
-    r=$(ratio "$rss" "$floor_rss")
-    row "Resident memory after the first frame, settled ${settle_ms} ms, $who (kB)" "$rss" "$floor_rss (floor, same picture)" "$r" "≤ 1.5×" "$(at_most "$r" 1.5)"
-done
+memory_rows
 idle=$(figure idle_engine cpu_percent)
 row "Processor, idle: character shown, nothing to play, 30 s (% of one core)" "$idle" "-" "-" "0" "$(at_most "$idle" 0)"
 row "Processor, the program idling on its own with the owl, 30 s (%)" "$(figure idle_program cpu_percent)" "-" "-" "-" "-"

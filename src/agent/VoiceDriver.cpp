@@ -8,13 +8,15 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace agent {
 namespace {
 
 // Without a sound server there is never an audio output: that is how such a desktop is, not a
-// fault, so it is said only when asked for (QT_LOGGING_RULES="velmora.speech.info=true").
+// fault, so it is said only when asked for (QT_LOGGING_RULES="velmora.speech.info=true"), as is
+// how soon the voice was heard.
 Q_LOGGING_CATEGORY(speechLog, "velmora.speech", QtWarningMsg)
 
 // Passes events on, later by a fixed time and further in the text: word pacing started partway
@@ -50,6 +52,98 @@ qsizetype shownEnd(const QString& shown)
 
 // Room the UI thread gives the worker beyond the worker's own limit, before it stops waiting.
 constexpr int64_t SynthesisGraceMs = 1'000;
+
+// The synthesizer of the speech module, which is loaded off the UI thread with the first job:
+// jobs asked for before then wait for it; without it each one fails, on a later turn of the
+// event loop as every answer comes.
+class ModuleSynthesizer final : public voice::Synthesizer
+{
+public:
+    explicit ModuleSynthesizer(std::shared_ptr<AudioSource> audio) : m_audio(std::move(audio)) {}
+
+    // The module was looked for and is not there.
+    bool missing() const { return m_missing; }
+
+    uint64_t synthesize(voice::SynthesisJob job) override
+    {
+        const uint64_t id = ++m_lastId;
+        if (m_synthesizer) {
+            m_running.emplace(m_synthesizer->synthesize(std::move(job)), id);
+        } else if (m_missing) {
+            answerLater(id, failure(QStringLiteral("no speech synthesis module"), true));
+        } else {
+            m_waiting.emplace_back(id, std::move(job));
+            if (!std::exchange(m_asked, true))
+                m_audio->whenSynthesisReady(this,
+                                            [this](SynthesisModule* module) { ready(module); });
+        }
+        return id;
+    }
+
+    void cancel(uint64_t job) override
+    {
+        const auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                          [job](const auto& entry) { return entry.first == job; });
+        if (waiting != m_waiting.end()) {
+            m_waiting.erase(waiting);
+            answerLater(job, failure(QStringLiteral("cancelled"), false));
+            return;
+        }
+        for (const auto& [inner, outer] : m_running) {
+            if (outer == job) {
+                m_synthesizer->cancel(inner);
+                return;
+            }
+        }
+    }
+
+private:
+    static voice::SynthesizedSpeech failure(const QString& error, bool unavailable)
+    {
+        voice::SynthesizedSpeech speech;
+        speech.error = error;
+        speech.unavailable = unavailable;
+        return speech;
+    }
+
+    void answerLater(uint64_t job, voice::SynthesizedSpeech speech)
+    {
+        QMetaObject::invokeMethod(
+            this, [this, job, speech = std::move(speech)] { emit finished(job, speech); },
+            Qt::QueuedConnection);
+    }
+
+    void ready(SynthesisModule* module)
+    {
+        if (module)
+            m_synthesizer = module->makeSynthesizer();
+        if (!m_synthesizer) {
+            m_missing = true;
+            for (const auto& [id, job] : std::exchange(m_waiting, {}))
+                answerLater(id, failure(QStringLiteral("no speech synthesis module"), true));
+            return;
+        }
+        connect(m_synthesizer.get(), &voice::Synthesizer::finished, this,
+                [this](quint64 inner, const voice::SynthesizedSpeech& speech) {
+                    const auto running = m_running.find(inner);
+                    if (running == m_running.end())
+                        return;
+                    const uint64_t outer = running->second;
+                    m_running.erase(running);
+                    emit finished(outer, speech);
+                });
+        for (auto& [id, job] : std::exchange(m_waiting, {}))
+            m_running.emplace(m_synthesizer->synthesize(std::move(job)), id);
+    }
+
+    std::shared_ptr<AudioSource> m_audio;
+    std::unique_ptr<voice::Synthesizer> m_synthesizer; // once the module is ready
+    bool m_asked = false;                              // the module is on its way
+    bool m_missing = false;
+    uint64_t m_lastId = 0;
+    std::vector<std::pair<uint64_t, voice::SynthesisJob>> m_waiting; // until the module is ready
+    std::map<uint64_t, uint64_t> m_running; // the module's job numbers to ours
+};
 
 } // namespace
 
@@ -145,6 +239,12 @@ void VoiceDriver::synthesized(quint64 job, const voice::SynthesizedSpeech& speec
         return;
     m_job.reset();
     m_synthesisLimit.cancel();
+    if (speech.unavailable) {
+        qCInfo(speechLog, "speech: %s; the text is shown without a voice",
+               qPrintable(speech.error));
+        fallBack();
+        return;
+    }
     if (!speech.ok()) {
         qWarning("speech: %s; the text is shown without a voice", qPrintable(speech.error));
         fallBack();
@@ -186,6 +286,9 @@ void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
     // played by now, however late this news comes, is behind us already. A chunk after one
     // cut short (the server went away) does not show its words before the earlier ones.
     const int64_t offset = std::max(elapsed() - m_output->heardMs(), m_lastHeardAt);
+    if (m_heard == 1)
+        qCInfo(speechLog, "speech: first sample heard %lld ms after the speech began",
+               static_cast<long long>(offset));
     const voice::SpeechTimeline timeline = voice::speechTimeline(chunk.marked, speech);
     for (const voice::TimedWord& word : timeline.words)
         m_events->word(offset + word.ms, chunk.shownBegin + word.shownEnd);
@@ -262,26 +365,35 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
 {
     auto options = std::make_shared<EngineOptions>(pacing);
     options->speechDriver = {};
-    // The audio module, and with it espeak-ng, comes with the first voiced speech, not with the
-    // program; without it every speech is paced without a voice.
+    // The sound module comes with the first voiced speech at the latest, espeak-ng's with the
+    // first synthesis; without the sound module every speech is paced without a voice, and
+    // so is every speech after the speech module was found missing.
     auto module = [audio = pacing.audio] { return audio ? audio->module() : nullptr; };
     if (!makeOutput)
         makeOutput = [module]() -> std::unique_ptr<SpeechOutput> {
             AudioModule* loaded = module();
             return loaded ? loaded->makeSpeechOutput() : nullptr;
         };
-    auto shared = std::make_shared<std::shared_ptr<voice::Synthesizer>>(std::move(synthesizer));
-    return [options, makeOutput, module,
-            shared](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
+    struct Voices
+    {
+        std::shared_ptr<voice::Synthesizer> synthesizer;
+        std::shared_ptr<ModuleSynthesizer> fromModule; // made with the first voice, if not given
+    };
+    auto voices = std::make_shared<Voices>(Voices{std::move(synthesizer), nullptr});
+    return [options, makeOutput, module, voices,
+            audio = pacing.audio](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
         if (!(info.flags & acs::VoiceOn) || !info.voice)
             return nullptr;
-        if (!*shared) {
-            AudioModule* loaded = module();
-            if (!loaded)
+        if (!voices->synthesizer) {
+            if (!module())
                 return nullptr;
-            *shared = loaded->makeSynthesizer();
+            voices->fromModule = std::make_shared<ModuleSynthesizer>(audio);
+            voices->synthesizer = voices->fromModule;
         }
-        return std::make_unique<VoiceDriver>(info.voice, options, *shared, makeOutput());
+        if (voices->fromModule && voices->fromModule->missing())
+            return nullptr;
+        return std::make_unique<VoiceDriver>(info.voice, options, voices->synthesizer,
+                                             makeOutput());
     };
 }
 

@@ -90,7 +90,8 @@ private:
 
 // The program's speech drivers: a VoiceDriver for a character whose file has voice output on,
 // nothing (word pacing) for the others. `pacing` gives the clock, the fallback's pacing and the
-// audio module; `makeOutput` and `synthesizer` default to the module's audio sink and espeak-ng.
+// audio modules; `makeOutput` defaults to the sound module's speech stream and `synthesizer` to
+// espeak-ng from the speech module, loaded off the UI thread with the first synthesis.
 SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
                                  std::function<std::unique_ptr<SpeechOutput>()> makeOutput = {},
                                  std::shared_ptr<voice::Synthesizer> synthesizer = {});

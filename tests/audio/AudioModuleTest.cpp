@@ -1,6 +1,7 @@
-// The audio module as the program meets it: found and loaded from the program's folder, with a
-// voice made through it; and when it is missing, sounds and voices are left out, the words
-// still come one by one, and one line on stderr names the file.
+// The sound and speech modules as the program meets them: found and loaded from the program's
+// folder, the synthesizer only when a voice is asked for, with a voice made through it; and when
+// one is missing, what it gives is left out, the words still come one by one, and one line on
+// stderr names the file.
 
 #include "agent/AudioModule.h"
 
@@ -11,6 +12,7 @@
 #include "support/QuietEngine.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,12 +43,52 @@ public:
     QStringList containing(const QString& part) const { return g_warnings.filter(part); }
 };
 
+// Whether espeak-ng's library is mapped into this process.
+bool synthesizerMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libespeak-ng");
+}
+
+// Speaks `text` with the owl, moving the clock and letting the modules' news in, and returns
+// the balloon's texts in turn.
+QStringList spokenWords(const CharacterPtr& owl, ManualClock& clock, const QString& text)
+{
+    const RequestPtr request = owl->Speak(text);
+    QStringList shown;
+    for (int ms = 0; ms < 10'000 && request->status() != RequestStatus::Done; ms += 20) {
+        QCoreApplication::processEvents();
+        clock.advance(20);
+        const QString now = owl->engine().balloonText();
+        if (!now.isEmpty() && (shown.isEmpty() || shown.last() != now))
+            shown << now;
+    }
+    return shown;
+}
+
 } // namespace
 
 class AudioModuleTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // First: the process has no synthesizer mapped before it.
+    void synthesizerComesOnlyWithAVoice()
+    {
+        QVERIFY(!synthesizerMapped());
+        AudioLibrary library(QStringLiteral(VELMORA_PROGRAM_DIR));
+        QVERIFY(library.module());
+        QVERIFY(library.module()->makeSoundOutput());
+        QVERIFY2(!synthesizerMapped(), "the sound module brought espeak-ng");
+
+        SynthesisModule* synthesis = nullptr;
+        library.whenSynthesisReady(this,
+                                   [&synthesis](SynthesisModule* ready) { synthesis = ready; });
+        QVERIFY(!synthesis); // mapped off the UI thread
+        QTRY_VERIFY_WITH_TIMEOUT(synthesis, 20'000);
+        QVERIFY(synthesizerMapped());
+    }
+
     void loadsFromTheProgramFolder_data()
     {
         QTest::addColumn<QString>("how");
@@ -74,8 +116,12 @@ private slots:
         QVERIFY(module->makeSoundOutput());
         QVERIFY(module->makeSpeechOutput());
 
-        // espeak-ng inside the module answers through the program's own signal connection.
-        const std::unique_ptr<voice::Synthesizer> synthesizer = module->makeSynthesizer();
+        // espeak-ng inside its module answers through the program's own signal connection.
+        SynthesisModule* synthesis = nullptr;
+        library.whenSynthesisReady(this,
+                                   [&synthesis](SynthesisModule* ready) { synthesis = ready; });
+        QTRY_VERIFY_WITH_TIMEOUT(synthesis, 20'000);
+        const std::unique_ptr<voice::Synthesizer> synthesizer = synthesis->makeSynthesizer();
         QVERIFY(synthesizer);
         std::optional<voice::SynthesizedSpeech> result;
         connect(synthesizer.get(), &voice::Synthesizer::finished, this,
@@ -124,6 +170,33 @@ private slots:
         clock->advance(10'000);
         const QString file = emptyFolder.path() + u'/' + QLatin1String(AudioLibrary::FileName);
         QCOMPARE(warnings.containing(file).size(), 1);
+    }
+
+    void missingSpeechModuleLeavesTheVoiceOut()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/") + AudioLibrary::FileName,
+                            folder.filePath(QLatin1String(AudioLibrary::FileName))));
+        const WarningLog warnings;
+        auto clock = std::make_shared<ManualClock>();
+        EngineOptions options = testsupport::quietEngine(clock, 0x0419);
+        options.audio = std::make_shared<AudioLibrary>(folder.path());
+        options.speechDriver = voiceDrivers(options);
+        Agent agent(options);
+        agent.Characters().Load(QStringLiteral("Owl"),
+                                testsupport::sourceDir() + "/resources/characters/Owl.acs");
+        const CharacterPtr owl = agent.Characters().Character(QStringLiteral("Owl"));
+        owl->Show(true);
+
+        // The first voiced speech finds it missing, the second does not look again.
+        const QString text = u"Раз два три"_qs;
+        for (int speech = 0; speech < 2; ++speech)
+            QCOMPARE(spokenWords(owl, *clock, text), (QStringList{u"Раз"_qs, u"Раз два"_qs, text}));
+        QCOMPARE(
+            warnings.containing(folder.filePath(QLatin1String(AudioLibrary::SynthesisFileName)))
+                .size(),
+            1);
+        QCOMPARE(warnings.containing(u"speech:"_qs), QStringList());
     }
 };
 

@@ -40,10 +40,13 @@ public:
         return std::make_unique<FakeSounds>(m_log);
     }
     std::unique_ptr<SpeechOutput> makeSpeechOutput() override { return nullptr; }
-    std::unique_ptr<voice::Synthesizer> makeSynthesizer() override { return nullptr; }
     void prepare() override {}
     void whenReady(QObject*, std::function<void(AudioModule*)> then) override { then(this); }
     AudioModule* module() override { return this; }
+    void whenSynthesisReady(QObject*, std::function<void(SynthesisModule*)> then) override
+    {
+        then(nullptr);
+    }
 
 private:
     SoundLog& m_log;

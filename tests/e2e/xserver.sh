@@ -301,7 +301,7 @@ end_by_sigterm() {
 }
 
 # copy_program_folder PROGRAM FOLDER: a program folder of our own in FOLDER: the built program
-# and what it reads beside itself (the sound and speech module, the bundled owl, its
+# and what it reads beside itself (the sound and speech modules, the bundled owl, its
 # description, the help page). The program is a hard link where it can be: it starts as fast
 # as the original and finds its folder as a copy does.
 copy_program_folder() {
@@ -309,7 +309,8 @@ copy_program_folder() {
     from=$(dirname "$1")
     mkdir -p "$2"
     ln "$1" "$2/" 2>/dev/null || cp "$1" "$2/" || fail "cannot copy the program"
-    cp "$from/velmora-audio.so" "$from/Owl.acs" "$from/Owl.txt" "$from/Help.htm" "$2/" ||
+    cp "$from/velmora-audio.so" "$from/velmora-speech.so" "$from/Owl.acs" "$from/Owl.txt" \
+        "$from/Help.htm" "$2/" ||
         fail "cannot copy the program folder"
 }
 

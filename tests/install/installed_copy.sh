@@ -56,7 +56,8 @@ for f in Owl.acs Owl.txt Help.htm; do
 done
 [ -x "$folder/velmora" ] && [ ! -L "$folder/velmora" ] ||
     fail "the executable is not in the program folder"
-[ -f "$folder/velmora-audio.so" ] || fail "the sound and speech module is not in the program folder"
+[ -f "$folder/velmora-audio.so" ] || fail "the sound module is not in the program folder"
+[ -f "$folder/velmora-speech.so" ] || fail "the speech synthesis module is not in the program folder"
 [ -f "$folder/velmora-codec.so" ] || fail "the codec module is not in the program folder"
 # libavcodec comes with the codec module, only for characters whose sounds need it.
 ! readelf -d "$folder/velmora" | grep -q 'libavcodec' || fail "the executable links libavcodec"
@@ -153,6 +154,6 @@ grep -q '"Текущий-персонаж"="Owl"' "$work/home/.config/velmora/se
     fail "the installed copy did not save its settings in the user's home"
 # The owl's appearance sounds and greeting load the module from the moved program folder.
 grep -q "$folder/velmora-audio.so ready" "$work/program.log" ||
-    fail "the installed copy did not load its sound and speech module"
-echo "PASS: installed layout, velmora-acs and its help, manual pages, desktop entry, icons, metainfo, and the installed copy on screen with its sound and speech module"
+    fail "the installed copy did not load its sound module"
+echo "PASS: installed layout, velmora-acs and its help, manual pages, desktop entry, icons, metainfo, and the installed copy on screen with its sound and speech modules"
 exit 0

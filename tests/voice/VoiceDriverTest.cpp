@@ -5,9 +5,11 @@
 #include "agent/VoiceDriver.h"
 
 #include "FakeSpeech.h"
+#include "agent/AudioModule.h"
 #include "agent/EngineOptions.h"
 #include "agent/WordPacing.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace agent;
@@ -92,6 +94,43 @@ voice::SynthesizedSpeech twoWords()
     speech.phonemes = {{0, "p"}, {100, "a"}};
     return speech;
 }
+
+// The modules as the program loads them: the sound module at once, the speech module when the
+// test says it is ready (or missing).
+class DeferredModules final : public AudioSource, public AudioModule, public SynthesisModule
+{
+public:
+    explicit DeferredModules(OutputLog& log) : m_log(log) {}
+    void prepare() override {}
+    void whenReady(QObject*, std::function<void(AudioModule*)> then) override { then(this); }
+    AudioModule* module() override { return this; }
+    void whenSynthesisReady(QObject*, std::function<void(SynthesisModule*)> then) override
+    {
+        waiting.push_back(std::move(then));
+    }
+    std::unique_ptr<SoundOutput> makeSoundOutput() override { return nullptr; }
+    std::unique_ptr<SpeechOutput> makeSpeechOutput() override
+    {
+        return std::make_unique<FakeOutput>(m_log, true, true);
+    }
+    std::unique_ptr<voice::Synthesizer> makeSynthesizer() override
+    {
+        auto synthesizer = std::make_unique<FakeSynthesizer>();
+        made = synthesizer.get();
+        return synthesizer;
+    }
+    void ready(bool present)
+    {
+        for (auto& then : std::exchange(waiting, {}))
+            then(present ? this : nullptr);
+    }
+
+    std::vector<std::function<void(SynthesisModule*)>> waiting;
+    FakeSynthesizer* made = nullptr; // owned by the speech drivers' synthesizer
+
+private:
+    OutputLog& m_log;
+};
 
 // A sentence of `words` words ("w2x0 w2x1 ... w2x9.").
 QString sentence(int n, int words)
@@ -471,6 +510,63 @@ private slots:
         if (withVoiceInfo)
             info.voice = russianFemale();
         QCOMPARE(factory(info) != nullptr, voiced);
+    }
+
+    void synthesizerComesWithTheFirstSpeech_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("module ready: the waiting chunk is made and heard") << "ready";
+        QTest::newRow("speech stopped before: nothing is made") << "stopped";
+        QTest::newRow("stopped, another speech before the module: that one is made")
+            << "spoken again";
+        QTest::newRow("module missing: paced by words, later speeches too") << "missing";
+    }
+    void synthesizerComesWithTheFirstSpeech()
+    {
+        QFETCH(QString, then);
+        Fixture f;
+        auto modules = std::make_shared<DeferredModules>(f.output);
+        f.options->audio = modules;
+        const SpeechDriverFactory factory = voiceDrivers(*f.options);
+        acs::CharacterInfo info;
+        info.flags = acs::VoiceOn;
+        info.voice = russianFemale();
+        const std::unique_ptr<SpeechDriver> driver = factory(info);
+        QVERIFY(driver);
+        QCOMPARE(modules->waiting.size(), size_t(0)); // nothing loads before a speech
+        driver->start(QStringLiteral("Раз два"), f.events);
+        QCOMPARE(modules->waiting.size(), size_t(1));
+
+        if (then == "ready") {
+            modules->ready(true);
+            QVERIFY(modules->made);
+            QCOMPARE(modules->made->jobs.size(), size_t(1));
+            modules->made->finish(1, twoWords());
+            QCOMPARE(f.output.played, std::vector<size_t>{600});
+            QVERIFY(factory(info));
+        } else if (then == "spoken again") {
+            driver->stop();
+            const std::unique_ptr<SpeechDriver> next = factory(info);
+            next->start(QStringLiteral("Три"), f.events);
+            QCOMPARE(modules->waiting.size(), size_t(1)); // asked for once
+            modules->ready(true);
+            QCOMPARE(modules->made->jobs.size(), size_t(1));
+            QCOMPARE(modules->made->jobs[0].pieces[0].text, QStringLiteral("Три"));
+            modules->made->finish(1, twoWords());
+            QCOMPARE(f.output.played, std::vector<size_t>{600});
+        } else if (then == "stopped") {
+            driver->stop();
+            modules->ready(true);
+            QCoreApplication::processEvents();
+            QCOMPARE(modules->made->jobs.size(), size_t(0));
+            QCOMPARE(f.events.log, QStringList());
+        } else {
+            modules->ready(false);
+            QCoreApplication::processEvents();
+            f.clock->advance(10'000);
+            QCOMPARE(f.events.log, pacing(QStringLiteral("Раз два"), *f.options, 0));
+            QVERIFY(!factory(info));
+        }
     }
 };
 

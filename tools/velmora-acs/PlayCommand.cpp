@@ -11,7 +11,7 @@
 #include "agent/EngineOptions.h"
 #include "agent/Placement.h"
 #include "agent/VoiceDriver.h"
-#include "agent/audio/AudioBackend.h"
+#include "agent/audio/LinkedAudio.h"
 
 #include <QApplication>
 #include <limits>

@@ -1,6 +1,5 @@
 #include "agent/audio/AudioBackend.h"
 
-#include "agent/audio/EspeakSynthesizer.h"
 #include "agent/audio/PulseConnection.h"
 #include "agent/audio/PulseOutputs.h"
 
@@ -21,11 +20,6 @@ std::unique_ptr<SoundOutput> AudioBackend::makeSoundOutput()
 std::unique_ptr<SpeechOutput> AudioBackend::makeSpeechOutput()
 {
     return std::make_unique<PulseSpeechOutput>(connection());
-}
-
-std::unique_ptr<voice::Synthesizer> AudioBackend::makeSynthesizer()
-{
-    return std::make_unique<EspeakSynthesizer>();
 }
 
 } // namespace agent::audio

@@ -4,6 +4,7 @@
 // makes every call to it; each EspeakSynthesizer only hands jobs to that thread and gets the
 // results back on its own thread.
 
+#include "agent/AudioModule.h"
 #include "agent/voice/Synthesizer.h"
 
 #include <atomic>
@@ -29,6 +30,17 @@ private:
     std::shared_ptr<Mailbox> m_mailbox;
     uint64_t m_lastId = 0;
     std::map<uint64_t, std::shared_ptr<std::atomic<bool>>> m_cancelFlags; // unfinished jobs
+};
+
+// The speech module's objects: the module exports it (SpeechPlugin.cpp); tools and tests may
+// link it directly.
+class EspeakModule : public SynthesisModule
+{
+public:
+    std::unique_ptr<voice::Synthesizer> makeSynthesizer() override
+    {
+        return std::make_unique<EspeakSynthesizer>();
+    }
 };
 
 } // namespace agent::audio

@@ -58,7 +58,9 @@ struct PhonemeEvent
 
 struct SynthesizedSpeech
 {
-    QString error;       // empty when the speech was made
+    QString error; // empty when the speech was made
+    // There is no synthesizer at all: said once already, where it was found missing.
+    bool unavailable = false;
     QByteArray language; // the language that spoke
     int sampleRate = 0;
     std::vector<int16_t> samples; // mono
