@@ -83,6 +83,18 @@ void DroppedCharacters::install(const characters::InstallPlan& plan)
 void DroppedCharacters::offer()
 {
     const int entry = offeredEntry();
+    if (entry >= 0 &&
+        QFileInfo(m_assistant.catalogue()[entry].characterFile) != QFileInfo(m_offered->target)) {
+        // An author's changed copy of a character the program folder holds: say why the chooser
+        // will not show it, rather than offer the other one.
+        core::reportError(
+            QStringLiteral("Файл «%1» скопирован в папку персонажей, но в списке его "
+                           "не будет: персонаж с тем же именем «%2» уже есть в "
+                           "папке программы.")
+                .arg(QFileInfo(m_offered->target).fileName(), m_offered->characterName));
+        m_offered.reset();
+        return;
+    }
     if (entry < 0 || entry == m_assistant.currentIndex()) {
         m_offered.reset(); // no other character to switch to
         return;

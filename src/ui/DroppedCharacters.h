@@ -2,7 +2,8 @@
 // Character files dropped onto the program's windows, taken into the user's characters folder
 // one after another: a file the program cannot use is refused with the reason the start-up
 // gives, a file that would replace one of the same name is copied only when the user agrees,
-// and once the files are in, the user is offered the last one that can be used. The folder
+// and once the files are in, the user is offered the last one that can be used (or told why
+// the chooser will not show it, when the program folder holds a character of its name). The folder
 // watch then brings the new files into the chooser; the switch goes through the assistant as
 // the chooser's does. One question at a time, answered later: nothing waits in a nested event
 // loop.
@@ -26,7 +27,8 @@ class DroppedCharacters : public QObject
     Q_OBJECT
 public:
     // Asks the user a yes-or-no question; `answered` is called later with the answer.
-    using Ask = std::function<void(const QString& question, std::function<void(bool yes)> answered)>;
+    using Ask =
+        std::function<void(const QString& question, std::function<void(bool yes)> answered)>;
 
     DroppedCharacters(characters::CharacterInstaller installer, behaviour::Assistant& assistant,
                       Ask ask, QObject* parent = nullptr);

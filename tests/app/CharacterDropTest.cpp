@@ -3,11 +3,10 @@
 // is replaced, then offered, and switched to through the assistant. The whole program on the
 // real engine (offscreen, manual clock); the questions are answered by the test.
 
-#include "app/Program.h"
-
 #include "agent/Agent.h"
 #include "agent/CharacterEngine.h"
 #include "agent/CharacterWindow.h"
+#include "app/Program.h"
 #include "characters/Catalogue.h"
 #include "support/ProgramFixture.h"
 #include "support/TestCharacters.h"
@@ -111,7 +110,7 @@ void CharacterDropTest::cleanup()
 
 void CharacterDropTest::droppedCharactersAreTakenIn_data()
 {
-    QTest::addColumn<QString>("target"); // window, greeting, period or character
+    QTest::addColumn<QString>("target");     // window, greeting, period or character
     QTest::addColumn<QStringList>("before"); // the user's folder; empty: not made yet
     // Dropped from elsewhere; "user:file.acs" drops the user folder's own file.
     QTest::addColumn<QStringList>("dropped");
@@ -120,6 +119,7 @@ void CharacterDropTest::droppedCharactersAreTakenIn_data()
     QTest::addColumn<QStringList>("messages"); // "%1" stands for where the drops come from
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("stored"); // names stored by earlier runs: "Lynx=Рысь"
 
     const QString offerMerlin = QStringLiteral("Переключиться на персонажа «Merlin»?");
     const QString replaceMerlin =
@@ -127,33 +127,33 @@ void CharacterDropTest::droppedCharactersAreTakenIn_data()
     const QStringList merlin{QStringLiteral("merlin.acs=Merlin")};
     QTest::newRow("a new character: the folder made, copied, offered, switched to")
         << "window" << QStringList() << merlin << QList<bool>{true} << QStringList{offerMerlin}
-        << QStringList() << merlin << "Merlin";
+        << QStringList() << merlin << "Merlin" << QStringList();
     QTest::newRow("the offer declined: copied, the character stays")
-        << "window" << QStringList() << merlin << QList<bool>{false}
-        << QStringList{offerMerlin} << QStringList() << merlin << "Cat";
-    QTest::newRow("onto the character") << "character" << QStringList() << merlin
-                                        << QList<bool>{true} << QStringList{offerMerlin}
-                                        << QStringList() << merlin << "Merlin";
+        << "window" << QStringList() << merlin << QList<bool>{false} << QStringList{offerMerlin}
+        << QStringList() << merlin << "Cat" << QStringList();
+    QTest::newRow("onto the character")
+        << "character" << QStringList() << merlin << QList<bool>{true} << QStringList{offerMerlin}
+        << QStringList() << merlin << "Merlin" << QStringList();
     QTest::newRow("onto the greeting: not typed into it")
-        << "greeting" << QStringList() << merlin << QList<bool>{true}
-        << QStringList{offerMerlin} << QStringList() << merlin << "Merlin";
+        << "greeting" << QStringList() << merlin << QList<bool>{true} << QStringList{offerMerlin}
+        << QStringList() << merlin << "Merlin" << QStringList();
     QTest::newRow("onto the idle period field")
         << "period" << QStringList() << merlin << QList<bool>{false} << QStringList{offerMerlin}
-        << QStringList() << merlin << "Cat";
+        << QStringList() << merlin << "Cat" << QStringList();
     QTest::newRow("not a character file: refused as at start-up, not copied")
-        << "window" << QStringList() << QStringList{QStringLiteral("junk.acs=!")}
-        << QList<bool>() << QStringList()
+        << "window" << QStringList() << QStringList{QStringLiteral("junk.acs=!")} << QList<bool>()
+        << QStringList()
         << QStringList{QStringLiteral("Не удалось загрузить персонажа из файла «%1/junk.acs»: "
                                       "это не файл персонажа.")}
-        << QStringList() << "Cat";
+        << QStringList() << "Cat" << QStringList();
     QTest::newRow("replacing asked and agreed")
         << "window" << QStringList{QStringLiteral("merlin.acs=Morgana")} << merlin
         << QList<bool>{true, true} << QStringList{replaceMerlin, offerMerlin} << QStringList()
-        << merlin << "Merlin";
+        << merlin << "Merlin" << QStringList();
     QTest::newRow("replacing declined: the folder's file stays, nothing offered")
         << "window" << QStringList{QStringLiteral("merlin.acs=Morgana")} << merlin
         << QList<bool>{false} << QStringList{replaceMerlin} << QStringList()
-        << QStringList{QStringLiteral("merlin.acs=Morgana")} << "Cat";
+        << QStringList{QStringLiteral("merlin.acs=Morgana")} << "Cat" << QStringList();
     QTest::newRow("several: a question per replacement, one offer of the last usable one")
         << "window" << QStringList{QStringLiteral("anna.acs=Alice")}
         << QStringList{QStringLiteral("anna.acs=Anna"), QStringLiteral("bella.acs=Bella"),
@@ -165,14 +165,22 @@ void CharacterDropTest::droppedCharactersAreTakenIn_data()
         << QStringList{QStringLiteral("Не удалось загрузить персонажа из файла «%1/junk.acs»: "
                                       "это не файл персонажа.")}
         << QStringList{QStringLiteral("anna.acs=Anna"), QStringLiteral("bella.acs=Bella")}
-        << "Bella";
+        << "Bella" << QStringList();
     QTest::newRow("the folder's own file: nothing copied, offered")
-        << "window" << merlin << QStringList{QStringLiteral("user:merlin.acs")}
-        << QList<bool>{true} << QStringList{offerMerlin} << QStringList() << merlin << "Merlin";
-    QTest::newRow("a character the program folder holds: its entry offered by its shown name")
+        << "window" << merlin << QStringList{QStringLiteral("user:merlin.acs")} << QList<bool>{true}
+        << QStringList{offerMerlin} << QStringList() << merlin << "Merlin" << QStringList();
+    QTest::newRow("a character the program folder holds: copied, told why it is not listed")
         << "window" << QStringList() << QStringList{QStringLiteral("owl2.acs=Owl")}
-        << QList<bool>{true} << QStringList{QStringLiteral("Переключиться на персонажа «Сова»?")}
-        << QStringList() << QStringList{QStringLiteral("owl2.acs=Owl")} << "Owl";
+        << QList<bool>{true} << QStringList()
+        << QStringList{QStringLiteral("Файл «owl2.acs» скопирован в папку персонажей, но в списке "
+                                      "его не будет: персонаж с тем же именем «Owl» уже есть в "
+                                      "папке программы.")}
+        << QStringList{QStringLiteral("owl2.acs=Owl")} << "Cat" << QStringList();
+    QTest::newRow("a new character's shown name: the one stored for it")
+        << "window" << QStringList() << QStringList{QStringLiteral("lynx.acs=Lynx")}
+        << QList<bool>{true} << QStringList{QStringLiteral("Переключиться на персонажа «Рысь»?")}
+        << QStringList() << QStringList{QStringLiteral("lynx.acs=Lynx")} << "Lynx"
+        << QStringList{QStringLiteral("Lynx=Рысь")};
 }
 
 void CharacterDropTest::droppedCharactersAreTakenIn()
@@ -185,7 +193,18 @@ void CharacterDropTest::droppedCharactersAreTakenIn()
     QFETCH(QStringList, messages);
     QFETCH(QStringList, after);
     QFETCH(QString, current);
+    QFETCH(QStringList, stored);
     testsupport::IsolatedEnvironment env;
+    QByteArray settings("[Software]\n[Software\\Velmora v2]\n");
+    for (const QString& names : stored) {
+        settings += QStringLiteral("[Software\\Velmora v2\\%1]\n\"Имя-в-именительном\"=\"%2\"\n"
+                                   "\"Имя-в-винительном\"=\"%2\"\n")
+                        .arg(names.section(u'=', 0, 0), names.section(u'=', 1))
+                        .toUtf8();
+    }
+    QVERIFY(QDir().mkpath(env.configHome() + QStringLiteral("/velmora")));
+    QVERIFY(testsupport::writeBytes(env.configHome() + QStringLiteral("/velmora/settings.reg"),
+                                    settings));
     addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"), "Кошка|Кошку\n");
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\n");
     const QString userFolder = env.userCharacterFolder();
@@ -215,7 +234,7 @@ void CharacterDropTest::droppedCharactersAreTakenIn()
     const QString period = window.idlePeriodEdit->text();
 
     QWidget* character = f.assistant().character()->engine().window();
-    QObject* receiver = target == u"character" ? static_cast<QObject*>(character)
+    QObject* receiver = target == u"character"  ? static_cast<QObject*>(character)
                         : target == u"greeting" ? window.greetingEdit->viewport()
                         : target == u"period"   ? static_cast<QObject*>(window.idlePeriodEdit)
                                                 : static_cast<QObject*>(&window);

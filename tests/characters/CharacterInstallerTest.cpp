@@ -74,21 +74,24 @@ QString CharacterInstallerTest::character(const QString& path, const QString& na
 
 void CharacterInstallerTest::plan_data()
 {
-    QTest::addColumn<QString>("dropped"); // "character" or "garbage" or "truncated"
+    QTest::addColumn<QString>("dropped");  // "character" or "garbage" or "truncated"
     QTest::addColumn<QString>("inFolder"); // what the folder holds of the same name
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("new character, no folder yet") << "character" << "" << Kind::Copy << "";
-    QTest::newRow("a file of the same name") << "character" << "other" << Kind::Replace << "";
-    QTest::newRow("the folder's own file") << "character" << "itself" << Kind::AlreadyThere << "";
-    QTest::newRow("a link to it in the folder") << "character" << "link" << Kind::AlreadyThere
-                                                << "";
+    QTest::newRow("new character, no folder yet") << "character"
+                                                  << "" << Kind::Copy << "";
+    QTest::newRow("a file of the same name") << "character"
+                                             << "other" << Kind::Replace << "";
+    QTest::newRow("the folder's own file") << "character"
+                                           << "itself" << Kind::AlreadyThere << "";
+    QTest::newRow("a link to it in the folder") << "character"
+                                                << "link" << Kind::AlreadyThere << "";
     QTest::newRow("not a character file")
-        << "garbage" << "" << Kind::Refused
-        << characters::loadFailurePhrase(acs::ErrorCode::BadSignature);
+        << "garbage"
+        << "" << Kind::Refused << characters::loadFailurePhrase(acs::ErrorCode::BadSignature);
     QTest::newRow("cut short, the folder's file stays")
-        << "truncated" << "other" << Kind::Refused
-        << characters::loadFailurePhrase(acs::ErrorCode::OutOfBounds);
+        << "truncated"
+        << "other" << Kind::Refused << characters::loadFailurePhrase(acs::ErrorCode::OutOfBounds);
 }
 
 void CharacterInstallerTest::plan()
@@ -141,12 +144,11 @@ void CharacterInstallerTest::installCopiesWholeFilesOnly_data()
 void CharacterInstallerTest::installCopiesWholeFilesOnly()
 {
     QFETCH(bool, replacing);
-    const QString source = character(QDir(m_sources).filePath(QStringLiteral("Merlin.acs")),
-                                     QStringLiteral("Merlin"));
+    const QString source =
+        character(QDir(m_sources).filePath(QStringLiteral("Merlin.acs")), QStringLiteral("Merlin"));
     if (replacing) {
         QVERIFY(QDir().mkpath(m_folder));
-        character(QDir(m_folder).filePath(QStringLiteral("Merlin.acs")),
-                  QStringLiteral("Morgana"));
+        character(QDir(m_folder).filePath(QStringLiteral("Merlin.acs")), QStringLiteral("Morgana"));
     }
     const characters::CharacterInstaller installer(m_folder, Russian);
     const characters::InstallPlan plan = installer.plan(source);
@@ -178,8 +180,8 @@ void CharacterInstallerTest::failuresNameTheFileAndLeaveTheFolder()
 {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
-    const QString source = character(QDir(m_sources).filePath(QStringLiteral("Merlin.acs")),
-                                     QStringLiteral("Merlin"));
+    const QString source =
+        character(QDir(m_sources).filePath(QStringLiteral("Merlin.acs")), QStringLiteral("Merlin"));
     const QString target = QDir(m_folder).filePath(QStringLiteral("Merlin.acs"));
     const characters::CharacterInstaller installer(m_folder, Russian);
     const characters::InstallPlan plan = installer.plan(source);
