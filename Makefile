@@ -95,9 +95,11 @@ sanitize: deps
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
 		-LE 'e2e|install'
 
-# Draws the bundled character again and writes it into resources/characters/.
+# Draws the bundled character again and writes it into resources/characters/, and the pictures
+# drawn from it (the program's, into resources/pictures/, and the help page's).
 character: build
-	./$(BUILD)/make-owl resources/characters && ./$(BUILD)/make-owl --pictures resources/pictures
+	./$(BUILD)/make-owl resources/characters && ./$(BUILD)/make-owl --pictures resources/pictures && \
+		./$(BUILD)/make-owl --help-picture resources/owl-frame-changed.png
 
 clean:
 	rm -rf $(BUILD) build-bench $(SANITIZE_BUILD) $(TIDY_BUILD) build-fuzz build-package
