@@ -2,8 +2,9 @@
 // The character on the desktop: a frameless, per-pixel transparent, always-on-top tool window
 // that never takes the keyboard focus and stays out of taskbars. It takes the mouse only on
 // opaque pixels; a left drag moves it, a double-click and the right button are reported to the
-// engine. Character files dropped onto it are reported, copied, never moved. Without a
-// compositing manager the window is cut to the frame's opaque pixels.
+// engine, and so are character files dropped onto it (taken as a copy: a file manager never
+// moves them away). Without a compositing manager the window is cut to the frame's opaque
+// pixels.
 
 #include "agent/FrameCache.h"
 #include "agent/X11Desktop.h"
