@@ -31,7 +31,7 @@ QImage composed(const acs::CharacterData& data, const acs::Frame& frame)
 {
     const acs::ImageLookup lookup = [&data](uint32_t index) -> const acs::Image* {
         return index < data.images.size() && data.images[index].present ? &data.images[index]
-                                                                         : nullptr;
+                                                                        : nullptr;
     };
     return toImage(acs::composeFrame(frame, lookup, data.info.width, data.info.height,
                                      data.info.transparentIndex),
@@ -126,18 +126,21 @@ QImage helpPicture(const acs::CharacterData& owl)
     const int from = left.right() + 10;
     const int to = right.left() - 10;
     p.drawLine(from, middle, to, middle);
-    p.drawPolyline(QPolygon({QPoint(to - 9, middle - 8), QPoint(to, middle), QPoint(to - 9, middle + 8)}));
+    p.drawPolyline(
+        QPolygon({QPoint(to - 9, middle - 8), QPoint(to, middle), QPoint(to - 9, middle + 8)}));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     p.setFont(font);
-    const QString imageName = QStringLiteral("images/%1.png").arg(layer.imageIndex, 4, 10, QChar(u'0'));
+    const QString imageName =
+        QStringLiteral("images/%1.png").arg(layer.imageIndex, 4, 10, QChar(u'0'));
     const int captionTop = left.bottom() + 8;
     p.drawText(QRect(left.left() - Margin / 2, captionTop, left.width() + Margin, CaptionHeight),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("Owl.acs: анимация RestPose, кадр 0"));
-    p.drawText(QRect(right.left() - Margin / 2, captionTop, right.width() + Margin, CaptionHeight),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-               QStringLiteral("картинка %1 изменена в редакторе, персонаж собран снова").arg(imageName));
+    p.drawText(
+        QRect(right.left() - Margin / 2, captionTop, right.width() + Margin, CaptionHeight),
+        Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+        QStringLiteral("картинка %1 изменена в редакторе, персонаж собран снова").arg(imageName));
     return picture;
 }
 
