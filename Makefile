@@ -96,9 +96,11 @@ sanitize: deps-test
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-# Draws the bundled character again and writes it into resources/characters/.
+# Draws the bundled character again and writes it into resources/characters/, and the pictures
+# drawn from it (the program's, into resources/pictures/, and the help page's).
 character: build
-	./build/make-owl resources/characters && ./build/make-owl --pictures resources/pictures
+	./build/make-owl resources/characters && ./build/make-owl --pictures resources/pictures && \
+		./build/make-owl --help-picture resources/owl-frame-changed.png
 
 clean:
 	rm -rf build build-debug build-release build-bench build-asan build-tidy build-fuzz \

@@ -275,6 +275,10 @@ RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
                      [agent, characterId](int button, int shift, int x, int y) {
                          emit agent->DragComplete(characterId, button, shift, x, y);
                      });
+    QObject::connect(events, &CharacterEngine::filesDropped, agent,
+                     [agent, characterId](const QStringList& files) {
+                         emit agent->FilesDropped(characterId, files);
+                     });
     QObject::connect(events, &CharacterEngine::menuShown, agent,
                      [agent, characterId](const QStringList& items) {
                          emit agent->menuShown(characterId, items);

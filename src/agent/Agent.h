@@ -224,6 +224,8 @@ signals:
     void Shown(const QString& characterId);
     void DblClick(const QString& characterId, int button, int shift, int x, int y);
     void DragComplete(const QString& characterId, int button, int shift, int x, int y);
+    // Character files dropped onto the character (paths of local files ending in ".acs").
+    void FilesDropped(const QString& characterId, const QStringList& characterFiles);
     // The user switched "Озвучивать речь" or "Звуковые эффекты" in a character's menu; the
     // engine already applies the new values.
     void AudioSwitched(bool speechAloud, bool soundEffects);

@@ -49,6 +49,7 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
         emit doubleClicked(button, shift, at.x(), at.y());
     });
     connect(&m_view, &CharacterView::menuRequested, this, &CharacterEngine::openMenu);
+    connect(&m_view, &CharacterView::filesDropped, this, &CharacterEngine::filesDropped);
     connect(&m_view, &CharacterView::menuShown, this, &CharacterEngine::menuShown);
     connect(&m_view, &CharacterView::appeared, this, [this] {
         if (m_unloaded)

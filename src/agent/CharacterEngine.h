@@ -98,6 +98,7 @@ signals:
     void commandChosen(const QString& name);
     void doubleClicked(int button, int shift, int x, int y);
     void dragCompleted(int button, int shift, int x, int y);
+    void filesDropped(const QStringList& characterFiles);
 
 private:
     using Phase = Performance::Phase;

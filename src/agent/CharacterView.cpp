@@ -66,6 +66,7 @@ void CharacterView::ensureWindow()
     connect(m_window.get(), &CharacterWindow::dragFinished, this, &CharacterView::dragCompleted);
     connect(m_window.get(), &CharacterWindow::doubleClicked, this, &CharacterView::doubleClicked);
     connect(m_window.get(), &CharacterWindow::menuRequested, this, &CharacterView::menuRequested);
+    connect(m_window.get(), &CharacterWindow::filesDropped, this, &CharacterView::filesDropped);
     connect(m_window.get(), &CharacterWindow::appeared, this, &CharacterView::appeared);
 }
 

@@ -70,6 +70,7 @@ signals:
     void dragCompleted(int button, int shift, QPoint global);
     void doubleClicked(int button, int shift, QPoint global);
     void menuRequested(QPoint global);
+    void filesDropped(const QStringList& characterFiles);
     void appeared(); // the window painted its first frame since it was shown
     // The menu opened with these items' captions, in order; an empty one is a separator.
     void menuShown(const QStringList& items);

@@ -1,7 +1,9 @@
 #include "agent/CharacterWindow.h"
 
+#include "agent/DroppedFiles.h"
 #include "agent/X11Desktop.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -16,6 +18,7 @@ CharacterWindow::CharacterWindow(QSize frameSize)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
     setFixedSize(frameSize);
     // Made at once, so that it is placed and shaped as its own window from the start.
     winId();
@@ -157,6 +160,22 @@ void CharacterWindow::mouseDoubleClickEvent(QMouseEvent* event)
     if (button != 0)
         emit doubleClicked(button, shiftCode(event->modifiers()),
                            event->globalPosition().toPoint());
+}
+
+void CharacterWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    takeCharacterFiles(*event);
+}
+
+void CharacterWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    takeCharacterFiles(*event);
+}
+
+void CharacterWindow::dropEvent(QDropEvent* event)
+{
+    if (const QStringList files = takeCharacterFiles(*event); !files.isEmpty())
+        emit filesDropped(files);
 }
 
 } // namespace agent

@@ -2,13 +2,16 @@
 // The character on the desktop: a frameless, per-pixel transparent, always-on-top tool window
 // that never takes the keyboard focus and stays out of taskbars. It takes the mouse only on
 // opaque pixels; a left drag moves it, a double-click and the right button are reported to the
-// engine. Without a compositing manager the window is cut to the frame's opaque pixels.
+// engine, and so are character files dropped onto it (taken as a copy: a file manager never
+// moves them away). Without a compositing manager the window is cut to the frame's opaque
+// pixels.
 
 #include "agent/FrameCache.h"
 #include "agent/X11Desktop.h"
 
 #include <QPoint>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
 
 namespace agent {
@@ -34,6 +37,7 @@ signals:
     void dragFinished(int button, int shift, QPoint global);
     void doubleClicked(int button, int shift, QPoint global);
     void menuRequested(QPoint global);
+    void filesDropped(const QStringList& characterFiles);
     // The window has painted its first frame since it was shown: the character is on the
     // screen. Once per showing.
     void appeared();
@@ -46,6 +50,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool onOpaquePixel(const QPointF& local) const;

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "agent/Engine.h"
 #include "app/SessionEnd.h"
 #include "characters/Catalogue.h"
 #include "core/ErrorGuard.h"
@@ -88,6 +89,16 @@ void Program::buildWindows()
     fillWindows();
     connectWindows();
     connectWindowsToAssistant();
+    // Character files dropped onto the settings window or the character.
+    m_droppedCharacters = std::make_unique<ui::DroppedCharacters>(
+        characters::CharacterInstaller(characters::userCharacterFolder(),
+                                       m_options.agent->engine().languageId()),
+        *m_assistant,
+        m_options.ask ? m_options.ask : [](const QString&, auto answered) { answered(false); });
+    connect(m_window.get(), &ui::SettingsWindow::charactersDropped, m_droppedCharacters.get(),
+            &ui::DroppedCharacters::take);
+    connect(m_options.agent, &agent::Agent::FilesDropped, m_droppedCharacters.get(),
+            [this](const QString&, const QStringList& files) { m_droppedCharacters->take(files); });
 }
 
 void Program::fillWindows()

@@ -15,6 +15,7 @@
 #include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredSettings.h"
+#include "ui/DroppedCharacters.h"
 #include "ui/RenameDialog.h"
 #include "ui/SettingsWindow.h"
 #include "ui/TrayIcon.h"
@@ -40,6 +41,8 @@ struct ProgramOptions
     std::function<bool()> trayAvailable;
     // Opens the help page and the site; the address goes last.
     QStringList urlHandler{QStringLiteral("xdg-open")};
+    // Asks the user the questions about dropped characters; empty: every answer is no.
+    ui::DroppedCharacters::Ask ask;
 };
 
 // The path the autostart entry starts: for an installed copy (PREFIX/libexec/velmora/velmora)
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<ui::SettingsWindow> m_window;
     std::unique_ptr<ui::RenameDialog> m_renameDialog;
     std::unique_ptr<ui::TrayIcon> m_tray;
+    std::unique_ptr<ui::DroppedCharacters> m_droppedCharacters;
     std::unique_ptr<behaviour::Assistant> m_assistant;
     std::unique_ptr<SessionEnd> m_sessionEnd;
     UrlOpener m_urlOpener;

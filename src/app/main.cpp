@@ -75,6 +75,9 @@ int main(int argc, char* argv[])
     options.executablePath = app::commandPath(QApplication::applicationFilePath());
     options.agent = &agent;
     options.clock = &clock;
+    options.ask = [&messages](const QString& question, std::function<void(bool)> answered) {
+        messages.ask(question, std::move(answered));
+    };
 
     const auto trace = app::Trace::fromEnvironment(clock, agent);
     app::Program program(options);

@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace characters {
@@ -225,38 +226,43 @@ QString userCharacterFolder()
            QStringLiteral("/velmora/characters");
 }
 
-namespace {
-
-// The name as readCharacterName gives it, for the same files. A file read only for its name
-// costs a fraction of loading it (no engine, no window, almost no allocations), which counts
-// with hundreds of files; a file that the quick read does not take is opened in full after all,
-// for the format's own verdict and message.
-// Thrown for a file the program cannot use.
-struct Refusal
+std::variant<QString, RefusedFile> readCharacterFileName(const QString& path, uint16_t languageId)
 {
-    RefusedFile file;
-};
-
-QString readNameQuickly(agent::Agent& agent, const QString& path)
-{
-    agent.SetConnected(true);
     const std::filesystem::path location = QFileInfo(path).filesystemFilePath();
-    const std::optional<std::u16string> name =
-        acs::readNameOnly(location, agent.engine().languageId());
-    if (name)
+    if (const std::optional<std::u16string> name = acs::readNameOnly(location, languageId))
         return QString::fromStdU16String(*name);
     // Opened in full for the format's verdict: what is wrong, as a code and in English. Its
     // name is read from the opened file, as the engine reads it: the one character id may be
     // in use by the character on the desktop when the folders are scanned again.
     try {
         const acs::CharacterFile file = acs::CharacterFile::open(location);
-        return QString::fromStdU16String(file.name(agent.engine().languageId()));
+        return QString::fromStdU16String(file.name(languageId));
     } catch (const acs::Error& e) {
-        throw Refusal{{path, loadFailurePhrase(e.code()), QString::fromUtf8(e.what())}};
+        return RefusedFile{path, loadFailurePhrase(e.code()), QString::fromUtf8(e.what())};
     } catch (const std::exception& e) {
-        throw Refusal{
-            {path, loadFailurePhrase(acs::ErrorCode::CannotRead), QString::fromUtf8(e.what())}};
+        return RefusedFile{path, loadFailurePhrase(acs::ErrorCode::CannotRead),
+                           QString::fromUtf8(e.what())};
     }
+}
+
+namespace {
+
+// Thrown for a file the program cannot use.
+struct Refusal
+{
+    RefusedFile file;
+};
+
+// The name as readCharacterName gives it, for the same files. A file read only for its name
+// costs a fraction of loading it (no engine, no window, almost no allocations), which counts
+// with hundreds of files.
+QString readNameQuickly(agent::Agent& agent, const QString& path)
+{
+    agent.SetConnected(true);
+    auto name = readCharacterFileName(path, agent.engine().languageId());
+    if (auto* refused = std::get_if<RefusedFile>(&name))
+        throw Refusal{std::move(*refused)};
+    return std::get<QString>(std::move(name));
 }
 
 // The entry of the character file `file` of `folder`: its name read quickly, the name it shows

@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <variant>
 
 namespace agent {
 class Agent;
@@ -46,6 +48,12 @@ struct CatalogueScan
     QList<RefusedFile> refused;
     QStringList problems;
 };
+
+// The character's own name in the file at `path` for the language `languageId`, read as the
+// scan reads it: quickly (the header and tables alone, with every check that loading makes),
+// and opened in full only for the verdict on a file the program cannot use, which comes back
+// as the refusal the user is told of.
+std::variant<QString, RefusedFile> readCharacterFileName(const QString& path, uint16_t languageId);
 
 // The character's own name, read by loading the file briefly under the one character id and
 // unloading it again. Throws agent::AgentError when the file cannot be loaded.

@@ -2,6 +2,7 @@
 
 #include "core/Names.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <algorithm>
 #include <utility>
@@ -24,12 +25,19 @@ void MessageBoxes::show(const QString& message, const QString& details,
                         std::function<void()> afterClose)
 {
     const auto same = [&](const Message& m) {
-        return m.text == message && m.details == details && !m.afterClose;
+        return m.text == message && m.details == details && !m.afterClose && !m.answered;
     };
     if (!afterClose &&
         ((m_box && same(m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), same)))
         return; // an error that repeats is said once
-    m_waiting.append({message, details, std::move(afterClose)});
+    m_waiting.append({message, details, std::move(afterClose), {}});
+    if (!m_box)
+        showNext();
+}
+
+void MessageBoxes::ask(const QString& question, std::function<void(bool yes)> answered)
+{
+    m_waiting.append({question, {}, {}, std::move(answered)});
     if (!m_box)
         showNext();
 }
@@ -39,8 +47,15 @@ void MessageBoxes::showNext()
     if (m_waiting.isEmpty())
         return;
     m_current = m_waiting.takeFirst();
-    m_box = new QMessageBox(QMessageBox::Critical, core::ApplicationTitle, m_current.text,
-                            QMessageBox::Ok);
+    if (m_current.answered) {
+        m_box = new QMessageBox(QMessageBox::Question, core::ApplicationTitle, m_current.text,
+                                QMessageBox::Yes | QMessageBox::No);
+        m_box->button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        m_box->button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    } else {
+        m_box = new QMessageBox(QMessageBox::Critical, core::ApplicationTitle, m_current.text,
+                                QMessageBox::Ok);
+    }
     m_box->setAttribute(Qt::WA_DeleteOnClose);
     if (!m_current.details.isEmpty())
         m_box->setDetailedText(m_current.details);
@@ -49,11 +64,13 @@ void MessageBoxes::showNext()
     emit opened(m_current.text);
 }
 
-void MessageBoxes::onClosed()
+void MessageBoxes::onClosed(int result)
 {
     m_box = nullptr;
     if (auto after = std::exchange(m_current.afterClose, {}))
         after();
+    if (auto answered = std::exchange(m_current.answered, {}))
+        answered(result == QMessageBox::Yes);
     showNext();
     if (!m_box) {
         if (auto then = std::exchange(m_whenAllClosed, {}))

@@ -1,5 +1,6 @@
 #include "ui/SettingsWindow.h"
 
+#include "agent/DroppedFiles.h"
 #include "agent/MenuCaption.h"
 #include "behaviour/IdleWatchdog.h"
 #include "settings/StoredSettings.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -194,6 +196,7 @@ SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
     }();
     setWindowTitle(core::ApplicationTitle);
     setFixedSize(ClientWidth, ClientHeight);
+    setAcceptDrops(true);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
     setFont(font);
@@ -239,6 +242,7 @@ void SettingsWindow::buildControls()
     idlePeriodEdit->setGeometry(172, 10, 32, 22);
     idlePeriodEdit->setMaxLength(3);
     idlePeriodEdit->setValidator(new PeriodValidator(idlePeriodEdit)); // typed and pasted alike
+    idlePeriodEdit->installEventFilter(this);
     paintSilver(idlePeriodEdit);
     connect(idlePeriodEdit, &QLineEdit::textChanged, this, &SettingsWindow::onIdlePeriodText);
     label(QStringLiteral("сек."), idleGroup, 212, 14);
@@ -263,7 +267,8 @@ void SettingsWindow::buildControls()
     greetingEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     greetingEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     greetingEdit->installEventFilter(this);
-    greetingEdit->setTabChangesFocus(true); // a tab would be saved in the greeting
+    greetingEdit->viewport()->installEventFilter(this); // where its drops come
+    greetingEdit->setTabChangesFocus(true);             // a tab would be saved in the greeting
     connect(greetingEdit, &QPlainTextEdit::textChanged, this,
             [this] { emit greetingEdited(greetingEdit->toPlainText()); });
     buildGreetingMenu();
@@ -535,6 +540,8 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
         onExposed();
+    if (takeCharacterDrop(watched, event))
+        return true; // a character file dropped onto a field is not its text
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == greetingEdit &&
@@ -551,6 +558,38 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
             emit siteRequested();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SettingsWindow::takeCharacterDrop(QObject* field, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) ||
+        (field != greetingEdit->viewport() && field != idlePeriodEdit))
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!drop->mimeData() || agent::droppedCharacterFiles(*drop->mimeData()).isEmpty())
+        return false; // text for the fields
+    if (type == QEvent::Drop)
+        dropEvent(drop);
+    else
+        agent::takeCharacterFiles(*drop);
+    return true;
+}
+
+void SettingsWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    agent::takeCharacterFiles(*event);
+}
+
+void SettingsWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    agent::takeCharacterFiles(*event);
+}
+
+void SettingsWindow::dropEvent(QDropEvent* event)
+{
+    if (const QStringList files = agent::takeCharacterFiles(*event); !files.isEmpty())
+        emit charactersDropped(files);
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 // login, edits the greeting, renames and dismisses the assistant. It owns the controls, says
 // what the user does through its signals, and shows what it is told; it keeps no settings of
 // its own. The assistant's transitions dim it and switch its input off through WindowHost.
+// Character files dropped anywhere on it are reported (as a copy), not typed into its fields.
 
 #include "agent/Clock.h"
 #include "behaviour/WindowHost.h"
@@ -81,11 +82,15 @@ signals:
     void closeRequested(); // the close box, or any other request to close the window
     void windowShownChanged(bool shown);
     void appeared(); // the window manager has put the shown window on the screen
+    void charactersDropped(const QStringList& characterFiles);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -97,6 +102,8 @@ private:
     void putAway();
     void putAwayMinimised();
     void onExposed();
+    // A drag over one of the fields that take text: taken when it brings character files.
+    bool takeCharacterDrop(QObject* field, QEvent* event);
 
     WindowFade m_fade;
     bool m_inTray = false;

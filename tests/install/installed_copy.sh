@@ -51,7 +51,7 @@ prefix=$work/prefix
 
 # The program folder and the command.
 folder=$prefix/libexec/velmora
-for f in Owl.acs Owl.txt Help.htm; do
+for f in Owl.acs Owl.txt Help.htm owl-frame-changed.png; do
     [ -f "$folder/$f" ] || fail "$f is not in the program folder"
 done
 [ -x "$folder/velmora" ] && [ ! -L "$folder/velmora" ] ||

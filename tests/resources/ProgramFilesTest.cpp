@@ -1,10 +1,14 @@
-// The pictures compiled into the program, the help page and the desktop entry.
+// The pictures compiled into the program, the help page (with its pictures beside it in the
+// program folder) and the desktop entry.
 
 #include "acs/CharacterFile.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -112,6 +116,27 @@ private slots:
                 QStringLiteral("<code>%1</code>").arg(QString::fromStdU16String(entry.name));
             QVERIFY2(text.contains(name), qPrintable(name));
         }
+    }
+
+    // Every picture the page shows is beside it in the built program folder (and so installed
+    // with it), of the size the page gives, and small.
+    void helpPagePicturesAreBesideIt()
+    {
+        const QString text = QString::fromUtf8(readSource(QStringLiteral("Help.htm")));
+        const QRegularExpression img(
+            QStringLiteral("<img src=\"([^\"/]+)\" width=\"(\\d+)\" height=\"(\\d+)\""));
+        const QDir programFolder(qEnvironmentVariable("VELMORA_BUILD_DIR"));
+        int pictures = 0;
+        for (const QRegularExpressionMatch& match : img.globalMatch(text)) {
+            const QString path = programFolder.filePath(match.captured(1));
+            const QImage picture(path);
+            QVERIFY2(!picture.isNull(), qPrintable(path));
+            QCOMPARE(picture.size(), QSize(match.captured(2).toInt(), match.captured(3).toInt()));
+            QVERIFY(QFileInfo(path).size() <= 60 * 1024);
+            ++pictures;
+        }
+        QCOMPARE(pictures, int(text.count(QStringLiteral("<img"))));
+        QVERIFY(pictures >= 1);
     }
 
     void desktopEntry()

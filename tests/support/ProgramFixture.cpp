@@ -41,6 +41,10 @@ ProgramFixture::ProgramFixture(IsolatedEnvironment& environment, const QStringLi
     options.coin = [this] { return coin; };
     options.trayAvailable = [this] { return tray; };
     options.urlHandler = urlHandler;
+    options.ask = [this](const QString& question, std::function<void(bool)> answered) {
+        questions << question;
+        answered(!answers.isEmpty() && answers.takeFirst());
+    };
     if (beforeProgram)
         beforeProgram(*this);
     program = std::make_unique<app::Program>(options);

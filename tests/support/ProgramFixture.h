@@ -39,10 +39,12 @@ struct ProgramFixture
     IsolatedEnvironment& env;
     std::shared_ptr<agent::ManualClock> clock;
     agent::Agent agent;
-    QStringList messages; // the messages the program would have shown
-    int coin = 0;         // the rename remark's draw
-    bool tray = true;     // whether the desktop has a tray
-    int finished = 0;     // how often the program said it may end
+    QStringList messages;  // the messages the program would have shown
+    QStringList questions; // the questions it asked, each answered at once
+    QList<bool> answers;   // taken in turn; "no" when none is left
+    int coin = 0;          // the rename remark's draw
+    bool tray = true;      // whether the desktop has a tray
+    int finished = 0;      // how often the program said it may end
     std::unique_ptr<app::Program> program;
 };
 

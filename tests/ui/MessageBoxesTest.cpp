@@ -17,6 +17,8 @@ private slots:
     void whenAllClosed();
     void longDetailsFitTheScreen_data();
     void longDetailsFitTheScreen();
+    void questionsAreAnsweredInTurn_data();
+    void questionsAreAnsweredInTurn();
 };
 
 namespace {
@@ -31,6 +33,15 @@ bool closeTheBox()
         }
     }
     return false;
+}
+
+QMessageBox* openBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -105,6 +116,54 @@ void MessageBoxesTest::longDetailsFitTheScreen()
     QVERIFY(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
     ok->click();
     QVERIFY(closed);
+}
+
+void MessageBoxesTest::questionsAreAnsweredInTurn_data()
+{
+    QTest::addColumn<QString>("reply"); // the button clicked, or "close" for the close box
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Да") << "Да" << true;
+    QTest::newRow("Нет") << "Нет" << false;
+    QTest::newRow("closed: no") << "close" << false;
+}
+
+void MessageBoxesTest::questionsAreAnsweredInTurn()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, yes);
+    ui::MessageBoxes boxes;
+    QStringList answers;
+    boxes.show(QStringLiteral("Не удалось загрузить персонажа из файла «a.acs»."));
+    boxes.ask(QStringLiteral("Заменить его?"), [&](bool answer) {
+        answers << (answer ? QStringLiteral("yes") : QStringLiteral("no"));
+    });
+    // The same text as the question, as a message: not taken for a repeat of it.
+    boxes.show(QStringLiteral("Заменить его?"));
+
+    QMessageBox* box = openBox();
+    QVERIFY(box);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(closeTheBox()); // the question waits for the message before it
+    box = openBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Заменить его?"));
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("Да"));
+    QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("Нет"));
+    QVERIFY(answers.isEmpty());
+    if (reply == u"close")
+        box->close();
+    else
+        box->button(reply == u"Да" ? QMessageBox::Yes : QMessageBox::No)->click();
+
+    QCOMPARE(answers, QStringList{yes ? QStringLiteral("yes") : QStringLiteral("no")});
+    box = openBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Заменить его?"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(closeTheBox());
+    QVERIFY(!boxes.showing());
+    QCOMPARE(answers.size(), 1);
 }
 
 QTEST_MAIN(MessageBoxesTest)

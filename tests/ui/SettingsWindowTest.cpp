@@ -18,10 +18,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +32,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -48,6 +51,8 @@ private slots:
     void periodField_data();
     void periodField();
     void shownValuesAreNotReportedBack();
+    void takesOnlyCharacterFilesDropped_data();
+    void takesOnlyCharacterFilesDropped();
     void closeBoxAsksTheProgram();
     void putAwayFollowsTheWindowManager_data();
     void fixedSizeWindowsAskForTheirButtons_data();
@@ -638,6 +643,80 @@ void SettingsWindowTest::tooltipsKeepTwoCleanLines()
                      qPrintable(line));
         }
     }
+}
+
+void SettingsWindowTest::takesOnlyCharacterFilesDropped_data()
+{
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QString>("onto"); // window or greeting
+    QTest::addColumn<QStringList>("taken");
+    const QString merlin = QStringLiteral("file:///home/u/Загрузки/Merlin.acs");
+    QTest::newRow("a character file") << QStringList{merlin} << "window"
+                                      << QStringList{QStringLiteral("/home/u/Загрузки/Merlin.acs")};
+    QTest::newRow("suffix in capitals, onto the greeting")
+        << QStringList{QStringLiteral("file:///c/GENIE.ACS")} << "greeting"
+        << QStringList{QStringLiteral("/c/GENIE.ACS")};
+    QTest::newRow("character files among others")
+        << QStringList{QStringLiteral("file:///c/notes.txt"), merlin,
+                       QStringLiteral("file:///c/a.acs")}
+        << "window"
+        << QStringList{QStringLiteral("/home/u/Загрузки/Merlin.acs"), QStringLiteral("/c/a.acs")};
+    QTest::newRow("a description file")
+        << QStringList{QStringLiteral("file:///c/Merlin.txt")} << "window" << QStringList();
+    QTest::newRow("a text onto the greeting: typed in")
+        << QStringList{QStringLiteral("file:///c/Merlin.txt")} << "greeting" << QStringList();
+    QTest::newRow("not a local file")
+        << QStringList{QStringLiteral("https://example.org/a.acs")} << "window" << QStringList();
+    QTest::newRow("a hidden file")
+        << QStringList{QStringLiteral("file:///c/.a.acs")} << "window" << QStringList();
+    QTest::newRow("only the suffix")
+        << QStringList{QStringLiteral("file:///c/.acs")} << "window" << QStringList();
+}
+
+void SettingsWindowTest::takesOnlyCharacterFilesDropped()
+{
+    QFETCH(QStringList, urls);
+    QFETCH(QString, onto);
+    QFETCH(QStringList, taken);
+    agent::ManualClock clock;
+    ui::SettingsWindow window(clock);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy dropped(&window, &ui::SettingsWindow::charactersDropped);
+    QMimeData data;
+    QList<QUrl> list;
+    for (const QString& url : urls)
+        list << QUrl(url);
+    data.setUrls(list);
+    data.setText(urls.join(u'\n')); // file managers add the names as text
+    QObject* target = onto == u"greeting" ? static_cast<QObject*>(window.greetingEdit->viewport())
+                                          : static_cast<QObject*>(&window);
+    const QPoint at =
+        onto == u"greeting" ? window.greetingEdit->viewport()->rect().center() : QPoint(4, 4);
+
+    // A file manager proposes a move: a character is taken as a copy, never moved.
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(target, &enter);
+    if (taken.isEmpty() && onto == u"window") {
+        QVERIFY(!enter.isAccepted()); // no drop cursor
+        return;
+    }
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(target, &drop);
+    if (taken.isEmpty()) {
+        QCOMPARE(dropped.size(), 0);
+        QVERIFY(!window.greetingEdit->toPlainText().isEmpty()); // the field's own drop
+        return;
+    }
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped[0][0].toStringList(), taken);
+    QVERIFY(window.greetingEdit->toPlainText().isEmpty());
 }
 
 QTEST_MAIN(SettingsWindowTest)

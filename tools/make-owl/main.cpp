@@ -1,5 +1,7 @@
 // make-owl OUTPUT_FOLDER         writes Owl.acs and Owl.txt there
 // make-owl --pictures FOLDER     writes the program's pictures and icons there
+// make-owl --help-picture FILE   writes the help page's picture of a changed frame (PNG)
+#include "HelpPicture.h"
 #include "OwlCharacter.h"
 #include "Pictures.h"
 #include "acs/Writer.h"
@@ -15,7 +17,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: make-owl OUTPUT_FOLDER\n"
-                         "       make-owl --pictures FOLDER\n");
+                         "       make-owl --pictures FOLDER\n"
+                         "       make-owl --help-picture FILE\n");
     return 2;
 }
 
@@ -43,6 +46,12 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 3 && args[1] == QLatin1String("--pictures")) {
             return owl::writePictures(args[2]) ? 0 : 1;
+        }
+        if (args.size() == 3 && args[1] == QLatin1String("--help-picture")) {
+            if (owl::helpPicture(owl::buildOwl()).save(args[2], "PNG", 9))
+                return 0;
+            std::fprintf(stderr, "make-owl: cannot write %s\n", qPrintable(args[2]));
+            return 1;
         }
         if (args.size() != 2 || args[1].startsWith(QLatin1String("--"))) {
             return usage();
