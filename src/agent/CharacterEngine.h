@@ -14,13 +14,13 @@
 #include "agent/Agent.h"
 #include "agent/Balloon.h"
 #include "agent/CharacterView.h"
-#include "agent/Clock.h"
 #include "agent/FrameCache.h"
 #include "agent/IdleScheduler.h"
 #include "agent/Performance.h"
 #include "agent/RequestQueue.h"
 #include "agent/SoundPlayer.h"
 #include "agent/SpeechSession.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <map>
@@ -137,7 +137,7 @@ private:
     Engine& m_engine;
     QString m_id;
     std::vector<RequestPtr> m_endedWaiting; // stopped before they ran; their end is told later
-    ScheduledCall m_endNotice;
+    core::ScheduledCall m_endNotice;
     acs::CharacterFile m_file;
     FrameCache m_frames;
     agent::Commands m_commands;

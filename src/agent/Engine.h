@@ -17,7 +17,7 @@ public:
     explicit Engine(EngineOptions options);
 
     const EngineOptions& options() const { return m_options; }
-    Clock& clock() { return *m_options.clock; }
+    core::Clock& clock() { return *m_options.clock; }
     int random(int lo, int hi) const { return m_options.random(lo, hi); }
     uint16_t languageId() const { return m_languageId; }
     SoundPlayer& sound() { return m_sound; }

@@ -2,8 +2,8 @@
 // Everything the engine takes from outside: time, chance, language and a few delays. The
 // program uses the defaults; tests pass a ManualClock, a fixed random source and no sound.
 
-#include "agent/Clock.h"
 #include "agent/SpeechSession.h"
+#include "core/Clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@ struct EngineOptions
 {
     EngineOptions();
 
-    std::shared_ptr<Clock> clock;
+    std::shared_ptr<core::Clock> clock;
     // A uniform integer in [lo, hi], both inclusive (branches, state picks, idle choices).
     std::function<int(int lo, int hi)> random;
     // The Windows language id for character names and texts; empty: the interface language.

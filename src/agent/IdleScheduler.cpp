@@ -2,7 +2,7 @@
 
 namespace agent {
 
-IdleScheduler::IdleScheduler(Clock& clock, const EngineOptions& options,
+IdleScheduler::IdleScheduler(core::Clock& clock, const EngineOptions& options,
                              std::function<void(int level)> due)
     : m_clock(clock), m_options(options), m_due(std::move(due))
 {

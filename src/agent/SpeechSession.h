@@ -9,7 +9,7 @@
 // its owner, so one timer runs per speech whatever drives it.
 
 #include "acs/Types.h"
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QString>
 #include <cstdint>
@@ -79,7 +79,7 @@ public:
     // Counts the speech's time from now on `clock` and calls `show` with the moment whenever
     // what shows may have changed, the last time with an ended moment. `show` may destroy the
     // session. Call before start().
-    void follow(Clock& clock, std::function<void(const SpeechMoment&)> show);
+    void follow(core::Clock& clock, std::function<void(const SpeechMoment&)> show);
     void start();
     // Ends the speech: the driver falls silent and `show` is called no more.
     void stop();
@@ -120,10 +120,10 @@ private:
 
     // While followed: the clock, the time the speech started on it, the owner's view of it,
     // and the one call waiting for the next change.
-    Clock* m_clock = nullptr;
+    core::Clock* m_clock = nullptr;
     int64_t m_startedAt = 0;
     std::function<void(const SpeechMoment&)> m_show;
-    ScheduledCall m_nextChange;
+    core::ScheduledCall m_nextChange;
 };
 
 } // namespace agent

@@ -9,11 +9,11 @@
 // takes too long), the rest of the speech falls back to word pacing from where it stands, and
 // still ends.
 
-#include "agent/Clock.h"
 #include "agent/SpeechOutput.h"
 #include "agent/SpeechSession.h"
 #include "agent/voice/SpeechChunks.h"
 #include "agent/voice/Synthesizer.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <functional>
@@ -82,8 +82,8 @@ private:
     SpeechEvents* m_events = nullptr;
     int64_t m_startedAt = 0;
     std::optional<uint64_t> m_job;
-    ScheduledCall m_synthesisLimit; // gives up a synthesis that takes too long
-    ScheduledCall m_limit;          // gives up a start or an end that takes too long
+    core::ScheduledCall m_synthesisLimit; // gives up a synthesis that takes too long
+    core::ScheduledCall m_limit;          // gives up a start or an end that takes too long
     Stage m_stage = Stage::Idle;
     int64_t m_lastHeardAt = 0; // when the last sample of the last chunk started should be heard
 };

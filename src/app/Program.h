@@ -8,10 +8,10 @@
 // builds it then.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "app/SingleInstance.h"
 #include "app/UrlOpener.h"
 #include "behaviour/Assistant.h"
+#include "core/Clock.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredSettings.h"
@@ -33,7 +33,7 @@ struct ProgramOptions
     QString executablePath; // written to the autostart entry
     // Engine and clock: real ones for the program, fake ones for tests.
     agent::Agent* agent = nullptr;
-    agent::Clock* clock = nullptr;
+    core::Clock* clock = nullptr;
     std::function<int()> coin; // the rename remark's draw; empty: random
     bool watchSessionEnd = true;
     // Whether the desktop has a tray; empty: QSystemTrayIcon::isSystemTrayAvailable().
@@ -121,7 +121,7 @@ private:
     bool m_startupEnded = false;
     bool m_windowUpLongEnough = false;
     bool m_windowPutAwayAfterStart = false;
-    agent::ScheduledCall m_windowAtStart;
+    core::ScheduledCall m_windowAtStart;
 };
 
 } // namespace app

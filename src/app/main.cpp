@@ -1,10 +1,10 @@
 // Velmora: an animated assistant on the desktop.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "app/Launch.h"
 #include "app/Program.h"
 #include "app/Trace.h"
+#include "core/Clock.h"
 #include "core/ErrorGuard.h"
 #include "core/Names.h"
 #include "ui/MessageBoxes.h"
@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
         messages.show(message, details, std::move(afterClose));
     });
 
-    agent::SystemClock clock;
+    core::SystemClock clock;
     agent::Agent agent;
     app::ProgramOptions options;
     options.programFolder = QApplication::applicationDirPath();

@@ -19,7 +19,6 @@
 // during a switch is taken up once the switch has ended.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "behaviour/ActiveCharacter.h"
 #include "behaviour/Departure.h"
 #include "behaviour/IdleWatchdog.h"
@@ -28,6 +27,7 @@
 #include "characters/Catalogue.h"
 #include "characters/DescriptionFile.h"
 #include "characters/FolderWatch.h"
+#include "core/Clock.h"
 #include "core/Names.h"
 #include "settings/StoredSettings.h"
 
@@ -56,7 +56,7 @@ public:
     struct Services
     {
         agent::Agent& agent;
-        agent::Clock& clock;
+        core::Clock& clock;
         settings::StoredSettings& settings;
         WindowHost& window;
         std::function<int()> coin; // 0 or 1, for the rename remark; empty: random
@@ -165,7 +165,7 @@ private:
     void finish();
 
     agent::Agent& m_agent;
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     settings::StoredSettings& m_settings;
     WindowHost& m_window;
     std::function<int()> m_coin;
@@ -198,7 +198,7 @@ private:
     ScriptRunner m_scripts;
     IdleWatchdog m_watchdog;
     Departure m_departure;
-    agent::ScheduledCall m_startupTick;
+    core::ScheduledCall m_startupTick;
     characters::FolderWatch m_folderWatch;
 };
 

@@ -12,7 +12,7 @@ static_assert(IdleWatchdog::MaxPeriod == settings::schema::IdlePeriod.maximum,
               "the period field and the settings take the same periods");
 } // namespace
 
-IdleWatchdog::IdleWatchdog(agent::Clock& clock, std::function<void()> restDue)
+IdleWatchdog::IdleWatchdog(core::Clock& clock, std::function<void()> restDue)
     : m_clock(clock), m_restDue(std::move(restDue))
 {
 }

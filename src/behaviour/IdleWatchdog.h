@@ -4,7 +4,7 @@
 // counting is on (start-up has ended) and a period is set; then one clock call a second runs,
 // otherwise nothing does.
 
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QString>
 #include <functional>
@@ -15,7 +15,7 @@ namespace behaviour {
 class IdleWatchdog
 {
 public:
-    IdleWatchdog(agent::Clock& clock, std::function<void()> restDue);
+    IdleWatchdog(core::Clock& clock, std::function<void()> restDue);
 
     // Seconds; 0 switches the watchdog off. Every change restarts the count from zero.
     void setPeriod(int seconds);
@@ -32,12 +32,12 @@ private:
     void tick();
     void update();
 
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     std::function<void()> m_restDue;
     int m_period = 0;
     int m_counter = 0;
     bool m_counting = false;
-    agent::ScheduledCall m_nextTick;
+    core::ScheduledCall m_nextTick;
 };
 
 } // namespace behaviour

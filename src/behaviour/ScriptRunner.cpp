@@ -17,7 +17,7 @@ public:
 
 } // namespace
 
-ScriptRunner::ScriptRunner(ActiveCharacter& character, agent::Clock& clock,
+ScriptRunner::ScriptRunner(ActiveCharacter& character, core::Clock& clock,
                            std::function<void()> ended)
     : m_character(character), m_clock(clock), m_ended(std::move(ended))
 {

@@ -1,7 +1,7 @@
 #include "ui/SettingsWindow.h"
 
-#include "agent/MenuCaption.h"
 #include "behaviour/IdleWatchdog.h"
+#include "core/MenuCaption.h"
 #include "settings/StoredSettings.h"
 #include "ui/PeriodValidator.h"
 #include "ui/Pictures.h"
@@ -157,7 +157,7 @@ void setButtonCaption(QPushButton* button, const QString& prefix, const QString&
         QString unused;
         shown = prefix + fitted(name, metrics, nameWidth, unused) + suffix;
     }
-    button->setText(agent::literalCaption(shown));
+    button->setText(core::literalCaption(shown));
     button->setToolTip(toolTip);
 }
 
@@ -181,7 +181,7 @@ QAccessibleInterface* accessibleAsDialog(const QString& className, QObject* obje
 
 } // namespace
 
-SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
+SettingsWindow::SettingsWindow(core::Clock& clock, QWidget* parent)
     // A fixed size: no maximise button; minimise stays, as it hides the window to the tray.
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -340,7 +340,7 @@ void SettingsWindow::setChooserItem(int index, const QString& name)
     const QFontMetrics metrics = characterChooser->view()->fontMetrics();
     QString toolTip;
     characterChooser->setItemText(
-        index, fitted(name, metrics, agent::captionLimit(metrics, screen()), toolTip));
+        index, fitted(name, metrics, core::captionLimit(metrics, screen()), toolTip));
     characterChooser->setItemData(index, toolTip, Qt::ToolTipRole);
 }
 

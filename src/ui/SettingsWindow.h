@@ -4,8 +4,8 @@
 // what the user does through its signals, and shows what it is told; it keeps no settings of
 // its own. The assistant's transitions dim it and switch its input off through WindowHost.
 
-#include "agent/Clock.h"
 #include "behaviour/WindowHost.h"
+#include "core/Clock.h"
 #include "core/Names.h"
 #include "ui/WindowFade.h"
 
@@ -26,7 +26,7 @@ class SettingsWindow : public QWidget, public behaviour::WindowHost
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(agent::Clock& clock, QWidget* parent = nullptr);
+    explicit SettingsWindow(core::Clock& clock, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     // What the window shows; none of these reports back as an edit of the user's.

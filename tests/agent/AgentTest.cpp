@@ -63,7 +63,7 @@ struct Rig
             clock->advance(10);
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>();
     std::shared_ptr<fixture::FixedRandom> random = std::make_shared<fixture::FixedRandom>();
     QTemporaryDir dir;
     QString path;

@@ -45,7 +45,7 @@ struct TracedProgram
 
     app::Program& program() { return *fixture->program; }
     agent::Agent& agent() { return fixture->agent; }
-    agent::ManualClock& clock() { return *fixture->clock; }
+    core::ManualClock& clock() { return *fixture->clock; }
     agent::Character& character() { return *fixture->assistant().character(); }
     // Starts the program and lets start-up end.
     void start()

@@ -65,7 +65,7 @@ private slots:
     {
         QFETCH(bool, stopped);
         SoundLog log;
-        auto clock = std::make_shared<ManualClock>();
+        auto clock = std::make_shared<core::ManualClock>();
         EngineOptions options = testsupport::quietEngine(clock, 0x0419);
         options.sound = true;
         options.audio = std::make_shared<FakeModule>(log);

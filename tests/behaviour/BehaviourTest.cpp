@@ -4,8 +4,8 @@
 
 #include "BehaviourFixture.h"
 #include "agent/CharacterEngine.h"
-#include "agent/MenuCaption.h"
 #include "behaviour/DescriptionCheck.h"
+#include "core/MenuCaption.h"
 
 #include <QFile>
 #include <QMenu>
@@ -644,7 +644,7 @@ void BehaviourTest::captionsWithNamesOfAnyKind()
     QMenu* menu = f.assistant.character()->engine().openMenu(QPoint(10, 10));
     QVERIFY(menu);
     const QFontMetrics metrics = menu->fontMetrics();
-    const int limit = agent::captionLimit(metrics, menu->screen());
+    const int limit = core::captionLimit(metrics, menu->screen());
     for (int i = 0; i < 2; ++i) {
         const QString full = items[i]->Caption;
         const QAction* action = menu->actions().at(i);

@@ -366,7 +366,7 @@ private slots:
         recipe.russianName = QStringLiteral("Сова");
         QVERIFY(testsupport::writeTestCharacter(f.path(QStringLiteral("owl.acs")), recipe));
         agent::Agent agent{
-            testsupport::quietEngine(std::make_shared<agent::ManualClock>(), uint16_t(language))};
+            testsupport::quietEngine(std::make_shared<core::ManualClock>(), uint16_t(language))};
         const Catalogue catalogue =
             characters::scanCharacterFiles({f.env.programFolder()}, agent, f.store).entries;
         QCOMPARE(characterNames(catalogue), QStringList{name});
@@ -425,7 +425,7 @@ private slots:
         QVERIFY(home.isValid());
         const QDir parent(home.path());
         const QDir folder(home.filePath(QStringLiteral("velmora/characters")));
-        agent::ManualClock clock;
+        core::ManualClock clock;
         characters::FolderWatch watch(clock);
         QSignalSpy settled(&watch, &characters::FolderWatch::settled);
         watch.watch({folder.path()}, {});

@@ -4,8 +4,8 @@
 
 #include "ui/SettingsWindow.h"
 
-#include "agent/Clock.h"
-#include "agent/MenuCaption.h"
+#include "core/Clock.h"
+#include "core/MenuCaption.h"
 #include "settings/StoredSettings.h"
 #include "ui/RenameDialog.h"
 #include "ui/TrayIcon.h"
@@ -145,7 +145,7 @@ void SettingsWindowTest::fading()
 {
     QFETCH(QString, fades);
     QFETCH(QList<int>, steps);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     QList<int> seen;
     ui::WindowFade fade(clock, [&](int opacity) { seen << opacity; });
     int ended = 0;
@@ -164,7 +164,7 @@ void SettingsWindowTest::fading()
 
 void SettingsWindowTest::aNewFadeEndsTheOldOne()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::WindowFade fade(clock, [](int) {});
     bool firstEnded = false;
     fade.fadeOut([&] { firstEnded = true; });
@@ -177,7 +177,7 @@ void SettingsWindowTest::aNewFadeEndsTheOldOne()
 
 void SettingsWindowTest::enterAddsNoLineBreakAndTabMovesOn()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy edited(&window, &ui::SettingsWindow::greetingEdited);
@@ -192,7 +192,7 @@ void SettingsWindowTest::enterAddsNoLineBreakAndTabMovesOn()
 
 void SettingsWindowTest::placeholderReplacesTheSelection()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.showGreeting(QStringLiteral("Привет, друг!"));
     QTextCursor cursor = window.greetingEdit->textCursor();
@@ -231,7 +231,7 @@ void SettingsWindowTest::greetingTakesNoMoreThanIsKept()
     QFETCH(bool, selected);
     QFETCH(QString, how);
     QFETCH(qsizetype, after);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     window.showGreeting(QString(before, u'ж'));
@@ -285,7 +285,7 @@ void SettingsWindowTest::periodField_data()
 void SettingsWindowTest::periodField()
 {
     QFETCH(QString, typed);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy edited(&window, &ui::SettingsWindow::idlePeriodEdited);
@@ -306,7 +306,7 @@ void SettingsWindowTest::periodField()
 
 void SettingsWindowTest::shownValuesAreNotReportedBack()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     QSignalSpy period(&window, &ui::SettingsWindow::idlePeriodEdited);
     QSignalSpy greeting(&window, &ui::SettingsWindow::greetingEdited);
@@ -330,7 +330,7 @@ void SettingsWindowTest::shownValuesAreNotReportedBack()
 
 void SettingsWindowTest::closeBoxAsksTheProgram()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy asked(&window, &ui::SettingsWindow::closeRequested);
@@ -357,7 +357,7 @@ void SettingsWindowTest::putAwayFollowsTheWindowManager()
     QFETCH(QString, how);
     QFETCH(bool, onScreenFirst);
     QFETCH(bool, tray);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.setTrayAvailable(tray);
     QSignalSpy appeared(&window, &ui::SettingsWindow::appeared);
@@ -406,7 +406,7 @@ void SettingsWindowTest::fixedSizeWindowsAskForTheirButtons()
 {
     QFETCH(bool, settingsWindow);
     QFETCH(bool, minimise);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     ui::RenameDialog dialog;
     const Qt::WindowFlags flags = settingsWindow ? window.windowFlags() : dialog.windowFlags();
@@ -420,7 +420,7 @@ void SettingsWindowTest::fixedSizeWindowsAskForTheirButtons()
 
 void SettingsWindowTest::everyControlIsNamedForScreenReaders()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     ui::RenameDialog dialog;
     QStringList groupTitles;
@@ -533,7 +533,7 @@ void SettingsWindowTest::silverUnderLabelsAndFields_data()
 void SettingsWindowTest::silverUnderLabelsAndFields()
 {
     QFETCH(QString, what);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QWidget* widget = what == u"period"     ? static_cast<QWidget*>(window.idlePeriodEdit)
@@ -557,14 +557,14 @@ void SettingsWindowTest::silverUnderLabelsAndFields()
 
 void SettingsWindowTest::startAtLoginNamesTheLogin()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     QCOMPARE(window.autostartBox->text(), QStringLiteral("Показать помощника при входе в систему"));
 }
 
 void SettingsWindowTest::creditFitsItsWidth()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     QCOMPARE(window.creditLabel->width(), 205);
     const QFontMetrics metrics(window.creditLabel->font());
@@ -583,7 +583,7 @@ void SettingsWindowTest::creditTooltipIsReadable_data()
 void SettingsWindowTest::creditTooltipIsReadable()
 {
     QFETCH(bool, hovered);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -617,7 +617,7 @@ void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly_data()
 void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly()
 {
     QFETCH(Qt::MouseButton, button);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy site(&window, &ui::SettingsWindow::siteRequested);
@@ -627,7 +627,7 @@ void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly()
 
 void SettingsWindowTest::tooltipsKeepTwoCleanLines()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     for (const QWidget* w : {static_cast<QWidget*>(window.idlePeriodEdit),
                              static_cast<QWidget*>(window.creditLabel)}) {
@@ -662,7 +662,7 @@ void SettingsWindowTest::namesOfAnyLength()
 {
     QFETCH(QString, name);
     QFETCH(bool, shortened);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.setCharacterNames({name, QStringLiteral("Owl")});
     window.showNames(1, {name, name});
@@ -694,7 +694,7 @@ void SettingsWindowTest::namesOfAnyLength()
 
     // Both chooser items, the one set at the start and the one set with the names.
     const QFontMetrics itemMetrics = window.characterChooser->view()->fontMetrics();
-    const int limit = agent::captionLimit(itemMetrics, window.screen());
+    const int limit = core::captionLimit(itemMetrics, window.screen());
     for (int index : {0, 1}) {
         const QString item = window.characterChooser->itemText(index);
         const QString toolTip =
@@ -720,7 +720,7 @@ void SettingsWindowTest::namesOfAnyLength()
     QVERIFY(!marksMnemonic(tray.dismissAction->text()));
     const QString shown = shownCaption(tray.dismissAction->text());
     QVERIFY(menu.fontMetrics().horizontalAdvance(shown) <=
-            agent::captionLimit(menu.fontMetrics(), menu.screen()));
+            core::captionLimit(menu.fontMetrics(), menu.screen()));
     QCOMPARE(shown == exitCaption, !shortened);
     if (shortened) {
         QVERIFY(menu.toolTipsVisible());

@@ -65,7 +65,7 @@ acs::VoiceInfo russianFemale()
 
 struct Fixture
 {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>();
     std::shared_ptr<EngineOptions> options = [this] {
         auto o = std::make_shared<EngineOptions>();
         o->clock = clock;
