@@ -1,15 +1,9 @@
 #include "behaviour/IdleWatchdog.h"
 
-#include "settings/SettingsSchema.h"
-
-#include <algorithm>
-
 namespace behaviour {
 
 namespace {
 constexpr int TickMs = 1000;
-static_assert(IdleWatchdog::MaxPeriod == settings::schema::IdlePeriod.maximum,
-              "the period field and the settings take the same periods");
 } // namespace
 
 IdleWatchdog::IdleWatchdog(core::Clock& clock, std::function<void()> restDue)
@@ -46,18 +40,6 @@ void IdleWatchdog::tick()
         return;
     m_counter = 0;
     m_restDue();
-}
-
-std::optional<int> IdleWatchdog::parsePeriod(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    // Digits only: toInt() would take a sign and surrounding spaces too.
-    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    bool ok = false;
-    const int period = text.toInt(&ok, 10);
-    return ok && period <= MaxPeriod ? std::optional<int>(period) : std::nullopt;
 }
 
 } // namespace behaviour

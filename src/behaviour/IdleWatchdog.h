@@ -6,9 +6,7 @@
 
 #include "core/Clock.h"
 
-#include <QString>
 #include <functional>
-#include <optional>
 
 namespace behaviour {
 
@@ -22,11 +20,6 @@ public:
     int period() const { return m_period; }
     int counter() const { return m_counter; }
     void setCounting(bool on);
-
-    // The period field's rule: an empty text is 0, a text that is not 0 to MaxPeriod in digits
-    // has no period (the field takes no such text). The settings store no other value either.
-    static constexpr int MaxPeriod = 999;
-    static std::optional<int> parsePeriod(const QString& text);
 
 private:
     void tick();

@@ -1,6 +1,5 @@
 #include "ui/SettingsWindow.h"
 
-#include "behaviour/IdleWatchdog.h"
 #include "core/MenuCaption.h"
 #include "settings/StoredSettings.h"
 #include "ui/PeriodValidator.h"
@@ -363,7 +362,7 @@ void SettingsWindow::showNames(int index, const core::AssistantNames& names)
 void SettingsWindow::showIdlePeriod(int seconds)
 {
     // Only a field that says something else is changed, so "007" typed by the user stays.
-    if (behaviour::IdleWatchdog::parsePeriod(idlePeriodEdit->text()) == seconds)
+    if (PeriodValidator::parse(idlePeriodEdit->text()) == seconds)
         return;
     const QSignalBlocker quiet(idlePeriodEdit);
     idlePeriodEdit->setText(seconds == 0 ? QString() : QString::number(seconds));
@@ -382,17 +381,12 @@ void SettingsWindow::showStartAtLogin(bool on)
 
 void SettingsWindow::onIdlePeriodText(const QString& text)
 {
-    const auto period = behaviour::IdleWatchdog::parsePeriod(text);
+    const auto period = PeriodValidator::parse(text);
     if (!period) {
         idlePeriodEdit->clear(); // reports 0 through this handler again
         return;
     }
     emit idlePeriodEdited(*period);
-}
-
-agent::Desktop SettingsWindow::desktop() const
-{
-    return agent::currentDesktop();
 }
 
 void SettingsWindow::fadeOut(std::function<void()> done)

@@ -3,6 +3,7 @@
 #include "app/Program.h"
 
 #include "agent/Agent.h"
+#include "agent/Placement.h"
 #include "app/Launch.h"
 #include "support/ProgramFixture.h"
 #include "support/TestCharacters.h"
@@ -112,7 +113,7 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.window().isVisible());
     QVERIFY(!f.assistant().startupEnded());
     // Default position: 200 pixels from the screen's right and bottom edges.
-    const QSize screen = f.window().desktop().monitors.first().geometry.size();
+    const QSize screen = agent::currentDesktop().monitors.first().geometry.size();
     QCOMPARE(int(f.assistant().character()->Left()), screen.width() - 200);
     QCOMPARE(int(f.assistant().character()->Top()), screen.height() - 200);
 

@@ -4,6 +4,7 @@
 
 #include "agent/Agent.h"
 #include "agent/CharacterEngine.h"
+#include "agent/Placement.h"
 #include "app/Program.h"
 #include "core/Names.h"
 #include "support/ProgramFixture.h"
@@ -185,7 +186,7 @@ void TraceTest::startUpCallsAsMadeWithTheirEnds()
     // only then is the character on the screen.
     QTRY_VERIFY(p.output->data().endsWith(" event Shown\n"));
     const QString cat = QDir(p.env.programFolder()).filePath(QStringLiteral("cat.acs"));
-    const QSize screen = p.program().window().desktop().monitors.first().geometry.size();
+    const QSize screen = agent::currentDesktop().monitors.first().geometry.size();
     // Times count from the trace's start, not from the clock's; the appearance animation has
     // two frames of 100 ms; start-up ends on the first tick. The menu's captions have the
     // names in them. The chooser's items are listed as they are told to it.

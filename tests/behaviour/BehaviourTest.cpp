@@ -154,7 +154,6 @@ private slots:
     void watchdog();
     void watchdogNeverAddressesAGoneCharacter();
     void newCharacterInheritsThePeriod();
-    void periodFieldRules();
 
     void descriptionCheck_data();
     void descriptionCheck();
@@ -1152,18 +1151,6 @@ void BehaviourTest::newCharacterInheritsThePeriod()
     QCOMPARE(f.assistant.idlePeriod(), 42);
     QCOMPARE(periods.size(), 1);
     QCOMPARE(f.store.readInteger(OwlKey, QStringLiteral("Без-простоя")), std::optional<qint32>(42));
-}
-
-void BehaviourTest::periodFieldRules()
-{
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QString()), std::optional<int>(0));
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("042")), std::optional<int>(42));
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1x")), std::nullopt);
-    // What the settings could not store back is no period either.
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("-5")), std::nullopt);
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("+5")), std::nullopt);
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1000")), std::nullopt);
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("999")), std::optional<int>(999));
 }
 
 void BehaviourTest::descriptionCheck_data()

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/MenuCaption.h"
 #include "settings/StoredSettings.h"
+#include "ui/PeriodValidator.h"
 #include "ui/RenameDialog.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowFade.h"
@@ -45,6 +46,8 @@ private slots:
     void placeholderReplacesTheSelection();
     void greetingTakesNoMoreThanIsKept_data();
     void greetingTakesNoMoreThanIsKept();
+    void periodRules_data();
+    void periodRules();
     void periodField_data();
     void periodField();
     void shownValuesAreNotReportedBack();
@@ -251,6 +254,27 @@ void SettingsWindowTest::greetingTakesNoMoreThanIsKept()
     if (!edited.isEmpty())
         QCOMPARE(edited.last().at(0).toString().size(), after);
     QCOMPARE(window.greetingEdit->wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+void SettingsWindowTest::periodRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int>>("period");
+    QTest::newRow("empty is off") << QString() << std::optional<int>(0);
+    QTest::newRow("leading zero") << "042" << std::optional<int>(42);
+    QTest::newRow("largest") << "999" << std::optional<int>(999);
+    QTest::newRow("too long for the settings") << "1000" << std::optional<int>();
+    QTest::newRow("letter") << "1x" << std::optional<int>();
+    // A sign would be stored as a negative dword that the settings reader calls damaged.
+    QTest::newRow("minus") << "-5" << std::optional<int>();
+    QTest::newRow("plus") << "+5" << std::optional<int>();
+    QTest::newRow("spaces") << " 5" << std::optional<int>();
+}
+
+void SettingsWindowTest::periodRules()
+{
+    QFETCH(QString, text);
+    QTEST(ui::PeriodValidator::parse(text), "period");
 }
 
 void SettingsWindowTest::periodField_data()
