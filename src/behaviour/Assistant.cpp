@@ -1,7 +1,9 @@
 #include "behaviour/Assistant.h"
 
 #include "agent/CharacterEngine.h"
+#include "agent/Engine.h"
 #include "behaviour/CommandMenu.h"
+#include "characters/ShownName.h"
 #include "core/ErrorGuard.h"
 
 #include <QDir>
@@ -65,8 +67,8 @@ void Assistant::start(const QStringList& characterFolders)
 
     m_characterFolders = characterFolders;
     m_folderWatch.watch(characterFolders, {}); // before the scan: no change goes unnoticed
-    const characters::CatalogueScan scan =
-        characters::scanCharacterFiles(characterFolders, m_agent, m_settings.store());
+    const characters::CatalogueScan scan = characters::scanCharacterFiles(
+        characterFolders, m_agent.engine().languageId(), m_settings.store());
     tellProblems(scan.problems);
     tellRefusals(scan.refused);
     m_catalogue = scan.entries;
@@ -214,10 +216,9 @@ void Assistant::loadCurrentCharacter()
     const characters::CatalogueEntry& entry = m_catalogue[m_current];
     m_character.load(entry.characterFile);
 
-    m_names = {};
-    m_namesStandIn = false;
+    core::AssistantNames storedNames;
     if (const auto stored = m_settings.loadCharacter(entry.characterName)) {
-        m_names = stored->names;
+        storedNames = stored->names;
         const int period = stored->idlePeriod.value_or(0);
         if (period != m_watchdog.period()) {
             m_watchdog.setPeriod(period);
@@ -229,8 +230,7 @@ void Assistant::loadCurrentCharacter()
 
     const QString descriptionFile = entry.descriptionFile();
     const auto description = readDescription(descriptionFile);
-    if (core::isBlank(m_names.nominative) || core::isBlank(m_names.accusative))
-        takeDescriptionNames(description, !descriptionFile.isEmpty());
+    takeNames(storedNames, description, !descriptionFile.isEmpty());
 
     save();
     const QSize size = characterSize();
@@ -255,22 +255,17 @@ void Assistant::loadCurrentCharacter()
                                       : DescriptionState::Unreadable);
 }
 
-void Assistant::takeDescriptionNames(const std::optional<characters::DescriptionText>& description,
-                                     bool descriptionExists)
+void Assistant::takeNames(const core::AssistantNames& stored,
+                          const std::optional<characters::DescriptionText>& description,
+                          bool descriptionExists)
 {
-    // Both names are replaced, also one that the settings had supplied.
-    const QString& characterName = m_catalogue[m_current].characterName;
-    const bool namesRead =
+    const bool lineRead =
         description && (description->refused.isEmpty() || description->refused.front().number != 1);
-    if (namesRead) {
-        const QString line = characters::firstLineOf(description->text);
-        m_names = {characters::Head(line), characters::Tail(line)};
-    }
-    if (core::isBlank(m_names.nominative) || !namesRead)
-        m_names.nominative = characterName;
-    if (core::isBlank(m_names.accusative) || !namesRead)
-        m_names.accusative = characterName;
-    m_namesStandIn = descriptionExists && !namesRead;
+    m_names = characters::loadedNames(
+        m_catalogue[m_current].characterName, stored,
+        lineRead ? std::optional(characters::firstLineOf(description->text)) : std::nullopt);
+    // Names that a description file should have given, but could not, stand in until it can.
+    m_namesStandIn = descriptionExists && !lineRead && m_names != stored;
 }
 
 void Assistant::updateCaptions()
@@ -547,8 +542,8 @@ void Assistant::followFolders()
 
 void Assistant::rescan()
 {
-    characters::CatalogueScan scan =
-        characters::scanCharacterFiles(m_characterFolders, m_agent, m_settings.store());
+    characters::CatalogueScan scan = characters::scanCharacterFiles(
+        m_characterFolders, m_agent.engine().languageId(), m_settings.store());
     tellProblems(scan.problems);
     tellNewRefusals(scan.refused);
     if (m_current >= 0 && m_current < m_catalogue.size()) {
@@ -576,7 +571,7 @@ void Assistant::followDescription()
     const QString descriptionFile = m_catalogue[m_current].descriptionFile();
     const auto description = readDescription(descriptionFile);
     if (m_namesStandIn) {
-        takeDescriptionNames(description, !descriptionFile.isEmpty());
+        takeNames({}, description, !descriptionFile.isEmpty());
         if (!m_namesStandIn)
             save();
     }

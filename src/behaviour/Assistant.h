@@ -140,10 +140,11 @@ private:
     void loadCurrentCharacter();
     // Nothing when `path` is empty (no file) or the file cannot be read; its problems are told.
     std::optional<characters::DescriptionText> readDescription(const QString& path);
-    // The names from the description's first line where no stored names hold; the character's
-    // own name stands in for a name the description does not give.
-    void takeDescriptionNames(const std::optional<characters::DescriptionText>& description,
-                              bool descriptionExists);
+    // The loaded character's names by characters::loadedNames, from `stored` and the
+    // description's first line.
+    void takeNames(const core::AssistantNames& stored,
+                   const std::optional<characters::DescriptionText>& description,
+                   bool descriptionExists);
     void updateCaptions();
     QSize characterSize() const; // of the loaded character
     void moveCharacter(QPoint topLeft);

@@ -5,7 +5,7 @@
 // asked of the character during a wait. Every failure makes the character say so.
 
 #include "behaviour/ActiveCharacter.h"
-#include "behaviour/CommandScript.h"
+#include "characters/CommandScript.h"
 #include "core/Clock.h"
 
 #include <functional>
@@ -26,8 +26,8 @@ public:
     bool running() const { return m_pending.pending(); }
 
 private:
-    void runTokens(const QString& script, const QList<ScriptToken>& tokens, qsizetype from,
-                   const QString& restAnimation);
+    void runTokens(const QString& script, const QList<characters::ScriptToken>& tokens,
+                   qsizetype from, const QString& restAnimation);
     void sayFailure(const QString& script);
 
     void play(const QString& animation);

@@ -3,10 +3,9 @@
 #include "acs/CharacterFile.h"
 #include "acs/Error.h"
 #include "acs/NameReader.h"
-#include "agent/Agent.h"
-#include "agent/Engine.h"
 #include "characters/DescriptionFile.h"
 #include "characters/LoadFailureText.h"
+#include "characters/ShownName.h"
 #include "core/Names.h"
 #include "settings/SettingsSchema.h"
 
@@ -150,15 +149,6 @@ void sortByDisplayName(Catalogue& catalogue)
 
 } // namespace
 
-QString readCharacterName(agent::Agent& agent, const QString& path)
-{
-    agent.SetConnected(true);
-    agent.Characters().Load(core::CharacterId, path);
-    QString name = agent.Characters().Character(core::CharacterId)->Name();
-    agent.Characters().Unload(core::CharacterId);
-    return name;
-}
-
 QStringList listCharacterFiles(const QString& folder)
 {
     return FolderFiles(folder).characterFiles();
@@ -207,30 +197,26 @@ QString userCharacterFolder()
 
 namespace {
 
-// The name as readCharacterName gives it, for the same files. A file read only for its name
-// costs a fraction of loading it (no engine, no window, almost no allocations), which counts
-// with hundreds of files; a file that the quick read does not take is opened in full after all,
-// for the format's own verdict and message.
 // Thrown for a file the program cannot use.
 struct Refusal
 {
     RefusedFile file;
 };
 
-QString readNameQuickly(agent::Agent& agent, const QString& path)
+// The character's own name in `languageId`, as the engine reads it when it loads the file. A
+// file read only for its name costs a fraction of loading it (no engine, no window, almost no
+// allocations), which counts with hundreds of files; a file that the quick read does not take
+// is opened in full after all, for the format's own verdict and message.
+QString readName(const QString& path, uint16_t languageId)
 {
-    agent.SetConnected(true);
     const std::filesystem::path location = QFileInfo(path).filesystemFilePath();
-    const std::optional<std::u16string> name =
-        acs::readNameOnly(location, agent.engine().languageId());
+    const std::optional<std::u16string> name = acs::readNameOnly(location, languageId);
     if (name)
         return QString::fromStdU16String(*name);
-    // Opened in full for the format's verdict: what is wrong, as a code and in English. Its
-    // name is read from the opened file, as the engine reads it: the one character id may be
-    // in use by the character on the desktop when the folders are scanned again.
+    // Opened in full for the format's verdict: what is wrong, as a code and in English.
     try {
         const acs::CharacterFile file = acs::CharacterFile::open(location);
-        return QString::fromStdU16String(file.name(agent.engine().languageId()));
+        return QString::fromStdU16String(file.name(languageId));
     } catch (const acs::Error& e) {
         throw Refusal{{path, loadFailurePhrase(e.code()), QString::fromUtf8(e.what())}};
     } catch (const std::exception& e) {
@@ -240,7 +226,7 @@ QString readNameQuickly(agent::Agent& agent, const QString& path)
 }
 
 // The entries of one folder, in the order of its sorted files.
-Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
+Catalogue scanFolder(const QString& folderPath, uint16_t languageId,
                      const settings::SettingsStore& store, CatalogueScan& scan)
 {
     Catalogue entries;
@@ -248,36 +234,35 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
     const FolderFiles files(folderPath);
     QStringList& problems = scan.problems;
     for (const QString& file : characterFilesWithForeignNames(folderPath))
-        problems.append(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: в имени "
-                                       "файла есть байты не в кодировке UTF-8, переименуйте его.")
-                            .arg(folder.filePath(file)));
+        problems.append(loadFailureMessage(
+            folder.filePath(file),
+            QStringLiteral("в имени файла есть байты не в кодировке UTF-8, переименуйте его.")));
     for (const QString& file : files.characterFiles()) {
         CatalogueEntry entry;
         entry.fileBase = file.chopped(CharacterSuffix.size());
         entry.characterFile = folder.filePath(file);
         try {
-            entry.characterName = readNameQuickly(agent, entry.characterFile);
+            entry.characterName = readName(entry.characterFile, languageId);
         } catch (const Refusal& refusal) {
             scan.refused.append(refusal.file);
             continue;
         }
-        entry.displayName = entry.characterName;
         const QString key = settings::schema::characterKey(entry.characterName);
-        if (store.keyExists(key)) {
-            // The stored name wins; without one the description file is not consulted.
-            if (auto stored = settings::schema::read(store, key, settings::schema::NominativeName))
-                entry.displayName = *stored;
-        } else if (const QString description = files.find(entry.fileBase + DescriptionSuffix);
-                   !description.isEmpty()) {
-            try {
-                const QString name = Head(readFirstLine(description));
-                if (!core::isBlank(name))
-                    entry.displayName = name;
-            } catch (const std::exception& e) {
-                // The character stays; only its description cannot be used.
-                problems.append(QString::fromUtf8(e.what()));
-            }
-        }
+        entry.displayName =
+            chooserName(entry.characterName, store.keyExists(key),
+                        settings::schema::read(store, key, settings::schema::NominativeName), [&] {
+                            const QString description =
+                                files.find(entry.fileBase + DescriptionSuffix);
+                            if (description.isEmpty())
+                                return QString();
+                            try {
+                                return Head(readFirstLine(description));
+                            } catch (const std::exception& e) {
+                                // The character stays; only its description cannot be used.
+                                problems.append(QString::fromUtf8(e.what()));
+                                return QString();
+                            }
+                        });
         entries.append(entry);
     }
     return entries;
@@ -285,7 +270,7 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
 
 } // namespace
 
-CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
+CatalogueScan scanCharacterFiles(const QStringList& folders, uint16_t languageId,
                                  const settings::SettingsStore& store)
 {
     CatalogueScan scan;
@@ -295,7 +280,7 @@ CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent
         QSet<QString> earlier;
         for (const CatalogueEntry& entry : scan.entries)
             earlier.insert(entry.characterName);
-        for (CatalogueEntry& entry : scanFolder(folder, agent, store, scan)) {
+        for (CatalogueEntry& entry : scanFolder(folder, languageId, store, scan)) {
             if (!earlier.contains(entry.characterName))
                 scan.entries.append(std::move(entry));
         }

@@ -9,10 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
-namespace agent {
-class Agent;
-}
 namespace settings {
 class SettingsStore;
 }
@@ -46,10 +44,6 @@ struct CatalogueScan
     QStringList problems;
 };
 
-// The character's own name, read by loading the file briefly under the one character id and
-// unloading it again. Throws agent::AgentError when the file cannot be loaded.
-QString readCharacterName(agent::Agent& agent, const QString& path);
-
 // The regular, non-hidden files of `folder` whose names end in ".acs" in any letter case,
 // sorted by name ignoring case in the user's locale.
 QStringList listCharacterFiles(const QString& folder);
@@ -70,8 +64,9 @@ QString userCharacterFolder();
 // Builds the catalogue from `folders` (a missing folder adds nothing), sorted by display name. A
 // character file that cannot be loaded is left out and named in `refused`; the others stay.
 // A character whose name an earlier folder already holds is left out: the program folder's
-// own characters win over the user's.
-CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
+// own characters win over the user's. Names are read in `languageId` (a Windows language id), as
+// the engine reads them.
+CatalogueScan scanCharacterFiles(const QStringList& folders, uint16_t languageId,
                                  const settings::SettingsStore& store);
 
 // Puts `kept`, the entry of the character on the desktop, into the catalogue of a new scan: it

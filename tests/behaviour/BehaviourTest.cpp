@@ -4,7 +4,7 @@
 
 #include "BehaviourFixture.h"
 #include "agent/CharacterEngine.h"
-#include "behaviour/DescriptionCheck.h"
+#include "characters/DescriptionCheck.h"
 #include "core/MenuCaption.h"
 
 #include <QFile>
@@ -1182,7 +1182,7 @@ void BehaviourTest::descriptionCheck()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, problems);
     const QStringList animations{"Show", "Hide", "RestPose", "Wave"};
-    const auto found = behaviour::checkDescription(
+    const auto found = characters::checkDescription(
         lines, [&](const QString& name) { return animations.contains(name, Qt::CaseInsensitive); });
     QStringList got;
     for (const auto& p : found)
