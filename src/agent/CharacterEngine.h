@@ -11,13 +11,13 @@
 // With nothing queued, a visible character idles.
 
 #include "acs/CharacterFile.h"
-#include "agent/Agent.h"
 #include "agent/Balloon.h"
 #include "agent/CharacterView.h"
 #include "agent/FrameCache.h"
 #include "agent/IdleScheduler.h"
 #include "agent/Performance.h"
 #include "agent/RequestQueue.h"
+#include "agent/Requests.h"
 #include "agent/SoundPlayer.h"
 #include "agent/SpeechSession.h"
 #include "core/Clock.h"
@@ -96,8 +96,8 @@ signals:
     // applies them.
     void audioSwitched(bool speechAloud, bool soundEffects);
     void commandChosen(const QString& name);
-    void doubleClicked(int button, int shift, int x, int y);
-    void dragCompleted(int button, int shift, int x, int y);
+    void doubleClicked(int button);
+    void dragCompleted();
 
 private:
     using Phase = Performance::Phase;

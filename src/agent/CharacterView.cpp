@@ -1,7 +1,7 @@
 #include "agent/CharacterView.h"
 
-#include "agent/Agent.h"
 #include "agent/CharacterWindow.h"
+#include "agent/Requests.h"
 #include "core/MenuCaption.h"
 
 #include <QMenu>

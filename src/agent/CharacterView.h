@@ -67,8 +67,8 @@ public:
 
 signals:
     void dragged(QPoint topLeft);
-    void dragCompleted(int button, int shift, QPoint global);
-    void doubleClicked(int button, int shift, QPoint global);
+    void dragCompleted();
+    void doubleClicked(int button);
     void menuRequested(QPoint global);
     void appeared(); // the window painted its first frame since it was shown
     // The menu opened with these items' captions, in order; an empty one is a separator.

@@ -99,12 +99,6 @@ int CharacterWindow::buttonCode(Qt::MouseButton button)
     }
 }
 
-int CharacterWindow::shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
 void CharacterWindow::mousePressEvent(QMouseEvent* event)
 {
     if (!onOpaquePixel(event->position())) {
@@ -142,7 +136,7 @@ void CharacterWindow::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (m_dragging && m_dragTopLeft != m_pressTopLeft) {
         m_dragging = false;
-        emit dragFinished(1, shiftCode(event->modifiers()), event->globalPosition().toPoint());
+        emit dragFinished();
     }
     m_dragging = false;
 }
@@ -155,8 +149,7 @@ void CharacterWindow::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int button = buttonCode(event->button());
     if (button != 0)
-        emit doubleClicked(button, shiftCode(event->modifiers()),
-                           event->globalPosition().toPoint());
+        emit doubleClicked(button);
 }
 
 } // namespace agent

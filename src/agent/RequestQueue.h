@@ -3,8 +3,8 @@
 // the animation of the running one should leave, and when the owner takes its next turn.
 // Knows nothing of windows.
 
-#include "agent/Agent.h"
 #include "agent/AnimationPlayer.h"
+#include "agent/Requests.h"
 #include "core/Clock.h"
 
 #include <deque>

@@ -20,7 +20,7 @@
 //                                                 frame since it was shown)
 //   5000 event MenuShown "Подумать" - "Скрыть"   (the character's menu opened: its captions,
 //                                                 - for a separator)
-//   5012 event Command "Play(Think)..."          (the chosen command's script)
+//   5012 event Command "Think+Explain"           (the chosen command's script)
 //   6000 call Stop #7                            (the request to stop; none for no request)
 //   9000 event Hide user                         (also: program)
 //   9100 event DblClick 1                        (the mouse button)

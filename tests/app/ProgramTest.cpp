@@ -358,14 +358,14 @@ void ProgramTest::withoutATrayTheWindowMinimises()
         else if (putAway == u"minimise")
             f.window().setWindowState(Qt::WindowMinimized);
         else
-            emit f.agent.DblClick(QStringLiteral("Owl"), 1, 0, 10, 10);
+            emit f.agent.DblClick(QStringLiteral("Owl"), 1);
     }
     QVERIFY(f.window().inTray());
     QVERIFY(f.window().isVisible()); // on the taskbar, never hidden out of reach
     QVERIFY(f.window().isMinimized());
     QCOMPARE(f.program->tray().settingsAction->text(), QStringLiteral("Настройка помощника"));
     // Double-clicking the character brings it back.
-    emit f.agent.DblClick(QStringLiteral("Owl"), 1, 0, 10, 10);
+    emit f.agent.DblClick(QStringLiteral("Owl"), 1);
     QVERIFY(!f.window().inTray());
     QVERIFY(!f.window().isMinimized());
     QCOMPARE(f.finished, 0);

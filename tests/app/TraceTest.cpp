@@ -287,12 +287,12 @@ void TraceTest::userEvents()
         emit p.agent().Hide(core::CharacterId, agent::HideCause::User);
         break;
     case UserEvent::DoubleClick:
-        emit p.agent().DblClick(core::CharacterId, 1, 0, 5, 6);
+        emit p.agent().DblClick(core::CharacterId, 1);
         break;
     case UserEvent::Drag:
         p.character().SetLeft(300);
         p.character().SetTop(200);
-        emit p.agent().DragComplete(core::CharacterId, 1, 0, 5, 6);
+        emit p.agent().DragComplete(core::CharacterId);
         break;
     case UserEvent::Menu:
         p.character().engine().openMenu(QPoint(10, 10))->hide();
@@ -308,7 +308,7 @@ void TraceTest::userEvents()
 enum class DirectCall
 {
     UnknownAnimation,
-    SpeakWithAddress,
+    Speak,
     Hide,
     StopARequest,
     StopBeforeItRuns,
@@ -328,9 +328,7 @@ void TraceTest::callsAndTheirErrors_data()
     QTest::newRow("unknown animation")
         << DirectCall::UnknownAnimation
         << QStringLiteral("call Play \"Fly\" -> error \"У персонажа «Cat» нет анимации «Fly»\"");
-    QTest::newRow("speak with an address")
-        << DirectCall::SpeakWithAddress
-        << QStringLiteral("call Speak \"Hi\" \"https://example.org\" -> #4");
+    QTest::newRow("speak") << DirectCall::Speak << QStringLiteral("call Speak \"Hi\" -> #4");
     QTest::newRow("hide") << DirectCall::Hide << QStringLiteral("call Hide \"\" -> #4");
     // A request is named by its number also once it has finished.
     QTest::newRow("stop a request") << DirectCall::StopARequest << QStringLiteral("call Stop #3");
@@ -370,8 +368,8 @@ void TraceTest::callsAndTheirErrors()
         case DirectCall::UnknownAnimation:
             character->Play(QStringLiteral("Fly"));
             break;
-        case DirectCall::SpeakWithAddress:
-            character->Speak(QStringLiteral("Hi"), QStringLiteral("https://example.org"));
+        case DirectCall::Speak:
+            character->Speak(QStringLiteral("Hi"));
             break;
         case DirectCall::Hide:
             character->Hide(false);
