@@ -9,6 +9,10 @@
 // leaves it through its exit branches before the next thing starts. Show and Hide without
 // Fast play a SHOWING / HIDING state animation. Speak shows the balloon and moves the mouth.
 // With nothing queued, a visible character idles.
+//
+// Three classes carry "engine" or "agent" in their names: Agent (Agent.h) is the front the
+// program calls, Engine is what all loaded characters share, CharacterEngine plays one
+// character.
 
 #include "acs/CharacterFile.h"
 #include "agent/Balloon.h"

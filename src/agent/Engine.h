@@ -1,6 +1,10 @@
 #pragma once
 // What all characters of one control share: the options (clock, random source, language)
 // and the sound output.
+//
+// Three classes carry "engine" or "agent" in their names: Agent (Agent.h) is the front the
+// program calls, Engine is what all loaded characters share, CharacterEngine plays one
+// character.
 
 #include "agent/EngineOptions.h"
 #include "agent/SoundPlayer.h"

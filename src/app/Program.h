@@ -81,14 +81,14 @@ signals:
 private:
     // Builds the settings window and the tray icon, connected and showing what the assistant
     // holds; nothing when they exist.
-    void buildWindows();
-    void fillWindows();
-    void connectWindows();
-    void connectWindowsToAssistant();
+    void ensureWindows();
+    void showAssistantInWindows();   // what the assistant holds now
+    void connectUserRequests();      // what the user asks in the windows goes to the assistant
+    void followAssistantInWindows(); // the windows follow the assistant's changes
     void connectAssistant();
     // Once, at the end of the program's own start-up: the windows are built and the settings
     // window comes up (unless there is no character at all).
-    void bringWindows();
+    void showWindowsAtStart();
     // Puts the settings window away once start-up has ended and it has been on the screen
     // for WindowAtStartMs; once.
     void putWindowAwayAfterStart();
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<behaviour::Assistant> m_assistant;
     std::unique_ptr<SessionEnd> m_sessionEnd;
     UrlOpener m_urlOpener;
-    bool m_windowsBrought = false;
+    bool m_windowsShownAtStart = false;
     bool m_startupEnded = false;
     bool m_windowUpLongEnough = false;
     bool m_windowPutAwayAfterStart = false;

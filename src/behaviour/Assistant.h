@@ -21,7 +21,7 @@
 #include "agent/Agent.h"
 #include "behaviour/ActiveCharacter.h"
 #include "behaviour/Departure.h"
-#include "behaviour/IdleWatchdog.h"
+#include "behaviour/RestWatchdog.h"
 #include "behaviour/ScriptRunner.h"
 #include "behaviour/WindowHost.h"
 #include "characters/Catalogue.h"
@@ -197,7 +197,7 @@ private:
 
     ActiveCharacter m_character;
     ScriptRunner m_scripts;
-    IdleWatchdog m_watchdog;
+    RestWatchdog m_watchdog;
     Departure m_departure;
     core::ScheduledCall m_startupTick;
     characters::FolderWatch m_folderWatch;

@@ -1,6 +1,6 @@
 // The assistant on the real engine and a manual clock: appearance and greeting, departure and
 // switching, closing, what happens when input arrives during a transition, command scripts, the
-// idle watchdog, and what it does with files and settings it cannot use.
+// rest watchdog, and what it does with files and settings it cannot use.
 
 #include "BehaviourFixture.h"
 #include "agent/CharacterEngine.h"

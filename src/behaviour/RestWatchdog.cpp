@@ -1,4 +1,4 @@
-#include "behaviour/IdleWatchdog.h"
+#include "behaviour/RestWatchdog.h"
 
 namespace behaviour {
 
@@ -6,25 +6,25 @@ namespace {
 constexpr int TickMs = 1000;
 } // namespace
 
-IdleWatchdog::IdleWatchdog(core::Clock& clock, std::function<void()> restDue)
+RestWatchdog::RestWatchdog(core::Clock& clock, std::function<void()> restDue)
     : m_clock(clock), m_restDue(std::move(restDue))
 {
 }
 
-void IdleWatchdog::setPeriod(int seconds)
+void RestWatchdog::setPeriod(int seconds)
 {
     m_period = seconds;
     m_counter = 0;
     update();
 }
 
-void IdleWatchdog::setCounting(bool on)
+void RestWatchdog::setCounting(bool on)
 {
     m_counting = on;
     update();
 }
 
-void IdleWatchdog::update()
+void RestWatchdog::update()
 {
     const bool ticking = m_counting && m_period > 0;
     if (ticking && !m_nextTick.pending())
@@ -33,7 +33,7 @@ void IdleWatchdog::update()
         m_nextTick.cancel();
 }
 
-void IdleWatchdog::tick()
+void RestWatchdog::tick()
 {
     m_nextTick = m_clock.schedule(TickMs, [this] { tick(); });
     if (++m_counter <= m_period)

@@ -1,5 +1,5 @@
 #pragma once
-// The idle watchdog: with a period of N seconds it calls for the rest animation every N + 1
+// The rest watchdog (the user's idle period): with a period of N seconds it calls for the rest animation every N + 1
 // seconds, interrupting whatever the idle character does on its own. It counts only while
 // counting is on (start-up has ended) and a period is set; then one clock call a second runs,
 // otherwise nothing does.
@@ -10,10 +10,10 @@
 
 namespace behaviour {
 
-class IdleWatchdog
+class RestWatchdog
 {
 public:
-    IdleWatchdog(core::Clock& clock, std::function<void()> restDue);
+    RestWatchdog(core::Clock& clock, std::function<void()> restDue);
 
     // Seconds; 0 switches the watchdog off. Every change restarts the count from zero.
     void setPeriod(int seconds);
