@@ -312,16 +312,20 @@ QStringList Characters::ids() const
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-// The program's engine: the real clock, and speech aloud for characters with a voice.
-EngineOptions programOptions()
+// The program's engine: speech aloud for characters with a voice.
+EngineOptions programOptions(std::shared_ptr<core::Clock> clock)
 {
     EngineOptions options;
+    options.clock = std::move(clock);
     options.speechDriver = voiceDrivers(options);
     return options;
 }
 } // namespace
 
-Agent::Agent(QObject* parent) : Agent(programOptions(), parent) {}
+Agent::Agent(std::shared_ptr<core::Clock> clock, QObject* parent)
+    : Agent(programOptions(std::move(clock)), parent)
+{
+}
 
 Agent::Agent(const EngineOptions& options, QObject* parent)
     : QObject(parent), m_engine(std::make_unique<Engine>(options))

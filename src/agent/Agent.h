@@ -2,9 +2,14 @@
 // The Agent control: what the program sees of the character engine. Names follow the
 // control's own interface (Characters.Load, Character.Play, Commands.Add, ...). Every call
 // returns at once; requests run later, in order, on the UI thread. Failures throw AgentError.
+//
+// Three classes carry "engine" or "agent" in their names: Agent (Agent.h) is the front the
+// program calls, Engine is what all loaded characters share, CharacterEngine plays one
+// character.
 
 #include "agent/AgentError.h"
 #include "agent/Requests.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <QString>
@@ -112,7 +117,8 @@ class Agent : public QObject
 {
     Q_OBJECT
 public:
-    explicit Agent(QObject* parent = nullptr);
+    // The program's engine, on the program's clock.
+    explicit Agent(std::shared_ptr<core::Clock> clock, QObject* parent = nullptr);
     Agent(const EngineOptions& options, QObject* parent = nullptr); // tests: fake clock, no sound
     ~Agent() override;
 

@@ -11,7 +11,7 @@
 
 namespace agent {
 
-EngineOptions::EngineOptions()
+EngineServices::EngineServices()
     : clock(std::make_shared<core::SystemClock>()),
       random([engine = std::make_shared<std::mt19937>(std::random_device{}())](int lo, int hi) {
           return std::uniform_int_distribution<int>(lo, hi)(*engine);

@@ -14,7 +14,7 @@ class IdleScheduler
 {
 public:
     // `due` is called with the level (1–3) whenever an idle animation should start.
-    IdleScheduler(core::Clock& clock, const EngineOptions& options,
+    IdleScheduler(core::Clock& clock, const EngineTimings& timings,
                   std::function<void(int level)> due);
 
     // Waits for the next idle animation unless a wait runs already: the first delay after a
@@ -25,11 +25,11 @@ public:
     bool scheduled() const { return m_timer.pending(); }
 
     // The level after `idleForMs` of idleness.
-    static int levelAfter(int64_t idleForMs, const EngineOptions& options);
+    static int levelAfter(int64_t idleForMs, const EngineTimings& timings);
 
 private:
     core::Clock& m_clock;
-    const EngineOptions& m_options;
+    const EngineTimings& m_timings;
     std::function<void(int)> m_due;
     std::optional<int64_t> m_idleSince;
     core::ScheduledCall m_timer;

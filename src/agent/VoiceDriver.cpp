@@ -53,11 +53,11 @@ constexpr int64_t SynthesisGraceMs = 1'000;
 
 } // namespace
 
-VoiceDriver::VoiceDriver(std::optional<acs::VoiceInfo> voice,
-                         std::shared_ptr<const EngineOptions> options,
+VoiceDriver::VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<core::Clock> clock,
+                         const EngineTimings& timings,
                          std::shared_ptr<voice::Synthesizer> synthesizer,
                          std::unique_ptr<SpeechOutput> output)
-    : m_voice(std::move(voice)), m_options(std::move(options)),
+    : m_voice(std::move(voice)), m_clock(std::move(clock)), m_timings(timings),
       m_synthesizer(std::move(synthesizer)), m_output(std::move(output))
 {
     connect(m_synthesizer.get(), &voice::Synthesizer::finished, this, &VoiceDriver::synthesized);
@@ -70,13 +70,13 @@ VoiceDriver::~VoiceDriver()
 
 int64_t VoiceDriver::elapsed() const
 {
-    return m_options->clock->now() - m_startedAt;
+    return m_clock->now() - m_startedAt;
 }
 
 void VoiceDriver::start(const QString& text, SpeechEvents& events)
 {
     m_events = &events;
-    m_startedAt = m_options->clock->now();
+    m_startedAt = m_clock->now();
     const voice::MarkedSpeech marked = voice::parseSpeechMarkup(text);
     m_chunks = voice::splitSpeech(marked, FirstChunkChars, ChunkChars);
     m_stage = Stage::Synthesizing;
@@ -133,7 +133,7 @@ void VoiceDriver::synthesizeNext()
         job.pieces.push_back({{}, chunk.pauseAfterMs, {}});
     const int64_t limit = job.timeLimitMs + SynthesisGraceMs;
     m_job = m_synthesizer->synthesize(std::move(job));
-    m_synthesisLimit = m_options->clock->schedule(limit, [this] {
+    m_synthesisLimit = m_clock->schedule(limit, [this] {
         qWarning("speech: synthesis took too long, the text is shown without a voice");
         fallBack();
     });
@@ -168,7 +168,7 @@ void VoiceDriver::playReady()
         return;
     }
     if (m_stage == Stage::Starting)
-        m_limit = m_options->clock->schedule(StartLimitMs, [this] {
+        m_limit = m_clock->schedule(StartLimitMs, [this] {
             qWarning("speech: the audio did not start; the text is shown without a voice");
             fallBack();
         });
@@ -194,7 +194,7 @@ void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
     m_events->word(m_lastHeardAt, chunk.shownBegin + shownEnd(chunk.marked.shownText()));
     for (const voice::TimedMouth& mouth : timeline.mouths)
         m_events->mouth(offset + mouth.ms, mouth.mouth);
-    m_limit = m_options->clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
+    m_limit = m_clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
         m_output->stop();
         heardToEnd();
     });
@@ -253,25 +253,24 @@ void VoiceDriver::paceRest(int64_t fromMs)
             rest += piece.shown;
     const qsizetype restBegin = m_heard < m_chunks.size() ? m_chunks[m_heard].shownBegin : 0;
     ShiftedEvents shifted(*m_events, fromMs, restBegin);
-    WordPacing(*m_options).start(rest, shifted);
+    WordPacing(m_timings).start(rest, shifted);
 }
 
-SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
+SpeechDriverFactory voiceDrivers(const EngineOptions& options,
                                  std::function<std::unique_ptr<SpeechOutput>()> makeOutput,
                                  std::shared_ptr<voice::Synthesizer> synthesizer)
 {
-    auto options = std::make_shared<EngineOptions>(pacing);
-    options->speechDriver = {};
+    const EngineTimings timings = options;
     // The audio module, and with it espeak-ng, comes with the first voiced speech, not with the
     // program; without it every speech is paced without a voice.
-    auto module = [audio = pacing.audio] { return audio ? audio->module() : nullptr; };
+    auto module = [audio = options.audio] { return audio ? audio->module() : nullptr; };
     if (!makeOutput)
         makeOutput = [module]() -> std::unique_ptr<SpeechOutput> {
             AudioModule* loaded = module();
             return loaded ? loaded->makeSpeechOutput() : nullptr;
         };
     auto shared = std::make_shared<std::shared_ptr<voice::Synthesizer>>(std::move(synthesizer));
-    return [options, makeOutput, module,
+    return [clock = options.clock, timings, makeOutput, module,
             shared](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
         if (!(info.flags & acs::VoiceOn) || !info.voice)
             return nullptr;
@@ -281,7 +280,7 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
                 return nullptr;
             *shared = loaded->makeSynthesizer();
         }
-        return std::make_unique<VoiceDriver>(info.voice, options, *shared, makeOutput());
+        return std::make_unique<VoiceDriver>(info.voice, clock, timings, *shared, makeOutput());
     };
 }
 

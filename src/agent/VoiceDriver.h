@@ -9,6 +9,7 @@
 // takes too long), the rest of the speech falls back to word pacing from where it stands, and
 // still ends.
 
+#include "agent/EngineOptions.h"
 #include "agent/SpeechOutput.h"
 #include "agent/SpeechSession.h"
 #include "agent/voice/SpeechChunks.h"
@@ -23,8 +24,6 @@
 
 namespace agent {
 
-struct EngineOptions;
-
 class VoiceDriver final : public QObject, public SpeechDriver
 {
     Q_OBJECT
@@ -38,9 +37,9 @@ public:
     static constexpr qsizetype FirstChunkChars = 120;
     static constexpr qsizetype ChunkChars = 400;
 
-    // `options` gives the clock and the pacing of the fallback.
-    VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<const EngineOptions> options,
-                std::shared_ptr<voice::Synthesizer> synthesizer,
+    // `timings` pace the fallback without a voice.
+    VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<core::Clock> clock,
+                const EngineTimings& timings, std::shared_ptr<voice::Synthesizer> synthesizer,
                 std::unique_ptr<SpeechOutput> output);
     ~VoiceDriver() override;
 
@@ -69,7 +68,8 @@ private:
     int64_t elapsed() const;
 
     std::optional<acs::VoiceInfo> m_voice;
-    std::shared_ptr<const EngineOptions> m_options;
+    std::shared_ptr<core::Clock> m_clock;
+    EngineTimings m_timings;
     std::shared_ptr<voice::Synthesizer> m_synthesizer;
     std::unique_ptr<SpeechOutput> m_output;
 
@@ -89,9 +89,9 @@ private:
 };
 
 // The program's speech drivers: a VoiceDriver for a character whose file has voice output on,
-// nothing (word pacing) for the others. `pacing` gives the clock, the fallback's pacing and the
+// nothing (word pacing) for the others. `options` gives the clock, the fallback's pacing and the
 // audio module; `makeOutput` and `synthesizer` default to the module's audio sink and espeak-ng.
-SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
+SpeechDriverFactory voiceDrivers(const EngineOptions& options,
                                  std::function<std::unique_ptr<SpeechOutput>()> makeOutput = {},
                                  std::shared_ptr<voice::Synthesizer> synthesizer = {});
 

@@ -70,15 +70,16 @@ int main(int argc, char* argv[])
         messages.show(message, details, std::move(afterClose));
     });
 
-    core::SystemClock clock;
-    agent::Agent agent;
+    // One clock for the program and its engine.
+    const auto clock = std::make_shared<core::SystemClock>();
+    agent::Agent agent(clock);
     app::ProgramOptions options;
     options.programFolder = QApplication::applicationDirPath();
     options.executablePath = app::commandPath(QApplication::applicationFilePath());
     options.agent = &agent;
-    options.clock = &clock;
+    options.clock = clock.get();
 
-    const auto trace = app::Trace::fromEnvironment(clock, agent);
+    const auto trace = app::Trace::fromEnvironment(*clock, agent);
     app::Program program(options);
     QObject::connect(&program, &app::Program::sessionEnding, &messages,
                      &ui::MessageBoxes::closeAll);

@@ -78,7 +78,7 @@ struct Fixture
     std::unique_ptr<VoiceDriver> driver(bool outputAvailable = true, bool startAtOnce = false)
     {
         return std::make_unique<VoiceDriver>(
-            russianFemale(), options, synthesizer,
+            russianFemale(), clock, *options, synthesizer,
             std::make_unique<FakeOutput>(output, outputAvailable, startAtOnce));
     }
 };
