@@ -48,7 +48,7 @@ struct Rig
         options.random = [](int lo, int hi) { return (lo + hi) / 2; };
         control = std::make_unique<agent::Agent>(options);
     }
-    std::shared_ptr<agent::ManualClock> clock = std::make_shared<agent::ManualClock>();
+    std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>();
     std::unique_ptr<agent::Agent> control;
 };
 

@@ -4,8 +4,8 @@
 #include "agent/Agent.h"
 #include "agent/Balloon.h"
 #include "agent/CharacterView.h"
-#include "agent/Clock.h"
 #include "agent/SoundPlayer.h"
+#include "core/Clock.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -73,7 +73,7 @@ BENCHMARK(BM_BalloonWord)
 // Building and opening the character's menu with this many commands.
 void BM_MenuOpen(benchmark::State& state)
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     agent::SoundPlayer sound(false, nullptr);
     agent::CharacterView view(QSize(100, 100), QStringLiteral("Long"), sound, clock);
     agent::Commands commands;

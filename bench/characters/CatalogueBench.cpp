@@ -2,8 +2,6 @@
 // bundled owl and copies of Genie, made as links in a temporary folder), on a first start
 // (nothing stored, so every description file is looked up).
 
-#include "agent/Agent.h"
-#include "agent/EngineOptions.h"
 #include "characters/Catalogue.h"
 #include "settings/SettingsStore.h"
 
@@ -52,14 +50,11 @@ void BM_CatalogueScan(benchmark::State& state)
         state.SkipWithError("cannot make the folder (is Genie.acs in VELMORA_SHARED_CHARACTERS?)");
         return;
     }
-    agent::EngineOptions options;
-    options.sound = false;
-    agent::Agent agent(options);
     const settings::SettingsStore store(
         QDir(config.path()).filePath(QStringLiteral("settings.reg")));
     for (auto _ : state) {
         const characters::CatalogueScan scan =
-            characters::scanCharacterFiles({folder.path()}, agent, store);
+            characters::scanCharacterFiles({folder.path()}, 0x0409, store);
         if (scan.entries.size() != files) {
             state.SkipWithError("not every character was listed");
             return;

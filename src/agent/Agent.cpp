@@ -160,12 +160,9 @@ RequestPtr Character::Play(const QString& animation)
     });
 }
 
-RequestPtr Character::Speak(const QString& text, const QString& url)
+RequestPtr Character::Speak(const QString& text)
 {
-    QVariantList arguments{text};
-    if (!url.isEmpty())
-        arguments << url;
-    return reported(Call{{}, QStringLiteral("Speak"), arguments, {}, {}}, observers(), [&] {
+    return reported(Call{{}, QStringLiteral("Speak"), {text}, {}, {}}, observers(), [&] {
         checkLoaded();
         return m_engine->speak(text);
     });
@@ -226,7 +223,6 @@ RequestPtr Characters::Load(const QString& characterId, const QString& loadKey)
 
 RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
 {
-    m_agent.m_connected = true; // using the collection connects the control
     if (m_loaded.count(characterId) != 0)
         throw AgentError(
             QStringLiteral("Персонаж с идентификатором «%1» уже загружен").arg(characterId));
@@ -259,10 +255,9 @@ RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
         events, &CharacterEngine::commandChosen, agent, [agent, characterId](const QString& name) {
             emit agent->Command(std::make_shared<UserInput>(UserInput{name, characterId}));
         });
-    QObject::connect(events, &CharacterEngine::doubleClicked, agent,
-                     [agent, characterId](int button, int shift, int x, int y) {
-                         emit agent->DblClick(characterId, button, shift, x, y);
-                     });
+    QObject::connect(
+        events, &CharacterEngine::doubleClicked, agent,
+        [agent, characterId](int button) { emit agent->DblClick(characterId, button); });
     QObject::connect(events, &CharacterEngine::audioSwitched, agent,
                      [agent](bool speech, bool effects) {
                          if (speech != agent->SpeechAloud())
@@ -272,9 +267,7 @@ RequestPtr Characters::load(const QString& characterId, const QString& loadKey)
                          emit agent->AudioSwitched(speech, effects);
                      });
     QObject::connect(events, &CharacterEngine::dragCompleted, agent,
-                     [agent, characterId](int button, int shift, int x, int y) {
-                         emit agent->DragComplete(characterId, button, shift, x, y);
-                     });
+                     [agent, characterId] { emit agent->DragComplete(characterId); });
     QObject::connect(events, &CharacterEngine::filesDropped, agent,
                      [agent, characterId](const QStringList& files) {
                          emit agent->FilesDropped(characterId, files);
@@ -323,16 +316,20 @@ QStringList Characters::ids() const
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-// The program's engine: the real clock, and speech aloud for characters with a voice.
-EngineOptions programOptions()
+// The program's engine: speech aloud for characters with a voice.
+EngineOptions programOptions(std::shared_ptr<core::Clock> clock)
 {
     EngineOptions options;
+    options.clock = std::move(clock);
     options.speechDriver = voiceDrivers(options);
     return options;
 }
 } // namespace
 
-Agent::Agent(QObject* parent) : Agent(programOptions(), parent) {}
+Agent::Agent(std::shared_ptr<core::Clock> clock, QObject* parent)
+    : Agent(programOptions(std::move(clock)), parent)
+{
+}
 
 Agent::Agent(const EngineOptions& options, QObject* parent)
     : QObject(parent), m_engine(std::make_unique<Engine>(options))

@@ -2,8 +2,14 @@
 // The Agent control: what the program sees of the character engine. Names follow the
 // control's own interface (Characters.Load, Character.Play, Commands.Add, ...). Every call
 // returns at once; requests run later, in order, on the UI thread. Failures throw AgentError.
+//
+// Three classes carry "engine" or "agent" in their names: Agent (Agent.h) is the front the
+// program calls, Engine is what all loaded characters share, CharacterEngine plays one
+// character.
 
 #include "agent/AgentError.h"
+#include "agent/Requests.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <QString>
@@ -22,85 +28,6 @@ class Characters;
 class CharacterEngine; // one loaded character's player, window and balloon
 struct EngineOptions;  // clock, random source, language, sound, delays (EngineOptions.h)
 
-enum class RequestStatus
-{
-    Pending,
-    InProgress,
-    Done,
-    Interrupted,
-    Failed
-};
-
-// A queued piece of work: Load, Play, Speak, Show or Hide.
-class Request
-{
-public:
-    enum class Kind
-    {
-        Load,
-        Play,
-        Speak,
-        Show,
-        Hide
-    };
-    Request(Kind kind, QString argument) : m_kind(kind), m_argument(std::move(argument)) {}
-
-    Kind kind() const { return m_kind; }
-    // The animation for Play, the text for Speak, the file for Load, "fast"/"" for Show/Hide.
-    const QString& argument() const { return m_argument; }
-    RequestStatus status() const { return m_status; }
-    bool finished() const
-    {
-        return m_status == RequestStatus::Done || m_status == RequestStatus::Interrupted ||
-               m_status == RequestStatus::Failed;
-    }
-    void setStatus(RequestStatus status) { m_status = status; }
-
-private:
-    Kind m_kind;
-    QString m_argument;
-    RequestStatus m_status = RequestStatus::Pending;
-};
-using RequestPtr = std::shared_ptr<Request>;
-
-// One entry of the character's context menu. Name is what Command reports back (the program
-// keeps its command script there); Caption is what the menu shows.
-struct Command
-{
-    QString Name;
-    QString Caption;
-    bool Voice = false;
-    bool Enabled = true;
-    bool Visible = true;
-};
-using CommandPtr = std::shared_ptr<Command>;
-
-// One call made of the control, as its observers see it (the program's trace). Queries
-// (Name, Left, Count, ...) and Connected are not reported: they change nothing.
-struct Call
-{
-    QString characterId;    // empty for the control's own settings
-    QString method;         // as the control names it: "Load", "SetLeft", "Commands.Add", ...
-    QVariantList arguments; // QString, int or bool; a RequestPtr for Stop
-    RequestPtr request;     // the request the call returned, if it returns one
-    QString error;          // the AgentError's message when the call threw one
-};
-
-class Commands
-{
-public:
-    void RemoveAll();
-    CommandPtr Add(const QString& name, const QString& caption, bool voice, bool enabled,
-                   bool visible);
-    int Count() const { return static_cast<int>(m_items.size()); }
-    const std::vector<CommandPtr>& items() const { return m_items; }
-
-private:
-    friend class Character; // which reports the calls
-    std::vector<CommandPtr> m_items;
-    std::function<void(Call)> m_report;
-};
-
 // What the Command event passes: the chosen command's Name.
 struct UserInput
 {
@@ -108,13 +35,6 @@ struct UserInput
     QString CharacterID;
 };
 using UserInputPtr = std::shared_ptr<UserInput>;
-
-// Why a character was hidden.
-enum class HideCause
-{
-    User = 1,    // the user chose "Скрыть" in the character's menu
-    Program = 2, // a Hide request of the program
-};
 
 // A loaded character. Held by shared pointer; after Unload every call throws AgentError.
 class Character : public QObject
@@ -132,7 +52,7 @@ public:
     agent::Commands& Commands();
 
     RequestPtr Play(const QString& animation); // unknown animation: throws at the call
-    RequestPtr Speak(const QString& text, const QString& url = {});
+    RequestPtr Speak(const QString& text);
     RequestPtr Show(bool fast);
     RequestPtr Hide(bool fast);
     void Stop(const RequestPtr& request); // finished or null requests are ignored
@@ -197,12 +117,11 @@ class Agent : public QObject
 {
     Q_OBJECT
 public:
-    explicit Agent(QObject* parent = nullptr);
+    // The program's engine, on the program's clock.
+    explicit Agent(std::shared_ptr<core::Clock> clock, QObject* parent = nullptr);
     Agent(const EngineOptions& options, QObject* parent = nullptr); // tests: fake clock, no sound
     ~Agent() override;
 
-    bool Connected() const { return m_connected; }
-    void SetConnected(bool connected) { m_connected = connected; }
     agent::Characters& Characters() { return m_characters; }
 
     Engine& engine();
@@ -222,8 +141,10 @@ signals:
     // The character is on the screen: its window has painted its first frame since it was
     // shown (after a Show, or the first frame of its showing animation).
     void Shown(const QString& characterId);
-    void DblClick(const QString& characterId, int button, int shift, int x, int y);
-    void DragComplete(const QString& characterId, int button, int shift, int x, int y);
+    // The user double-clicked the character with `button` (1 left, 2 right, 4 middle).
+    void DblClick(const QString& characterId, int button);
+    // The user dragged the character to a new place (read it from Left and Top).
+    void DragComplete(const QString& characterId);
     // Character files dropped onto the character (paths of local files ending in ".acs").
     void FilesDropped(const QString& characterId, const QStringList& characterFiles);
     // The user switched "Озвучивать речь" or "Звуковые эффекты" in a character's menu; the
@@ -237,7 +158,6 @@ signals:
 
 private:
     friend class agent::Characters;
-    bool m_connected = false;
     std::unique_ptr<Engine> m_engine;
     agent::Characters m_characters{*this};
 };

@@ -23,7 +23,6 @@ struct DecodedSound
     int sampleRate = 0;
     int channels = 0;
     QByteArray pcm; // interleaved 16-bit signed samples
-    int frames() const;
 };
 
 // Plays frame sounds, one at a time, each heard to its end unless cut.

@@ -1,5 +1,6 @@
 #include "agent/CharacterEngine.h"
 
+#include "agent/AgentError.h"
 #include "agent/CharacterWindow.h"
 #include "agent/CodecLibrary.h"
 #include "agent/Engine.h"
@@ -42,12 +43,8 @@ CharacterEngine::CharacterEngine(Engine& engine, QString id, acs::CharacterFile 
         m_left = static_cast<int16_t>(topLeft.x());
         m_top = static_cast<int16_t>(topLeft.y());
     });
-    connect(&m_view, &CharacterView::dragCompleted, this, [this](int button, int shift, QPoint at) {
-        emit dragCompleted(button, shift, at.x(), at.y());
-    });
-    connect(&m_view, &CharacterView::doubleClicked, this, [this](int button, int shift, QPoint at) {
-        emit doubleClicked(button, shift, at.x(), at.y());
-    });
+    connect(&m_view, &CharacterView::dragCompleted, this, &CharacterEngine::dragCompleted);
+    connect(&m_view, &CharacterView::doubleClicked, this, &CharacterEngine::doubleClicked);
     connect(&m_view, &CharacterView::menuRequested, this, &CharacterEngine::openMenu);
     connect(&m_view, &CharacterView::filesDropped, this, &CharacterEngine::filesDropped);
     connect(&m_view, &CharacterView::menuShown, this, &CharacterEngine::menuShown);

@@ -9,18 +9,22 @@
 // leaves it through its exit branches before the next thing starts. Show and Hide without
 // Fast play a SHOWING / HIDING state animation. Speak shows the balloon and moves the mouth.
 // With nothing queued, a visible character idles.
+//
+// Three classes carry "engine" or "agent" in their names: Agent (Agent.h) is the front the
+// program calls, Engine is what all loaded characters share, CharacterEngine plays one
+// character.
 
 #include "acs/CharacterFile.h"
-#include "agent/Agent.h"
 #include "agent/Balloon.h"
 #include "agent/CharacterView.h"
-#include "agent/Clock.h"
 #include "agent/FrameCache.h"
 #include "agent/IdleScheduler.h"
 #include "agent/Performance.h"
 #include "agent/RequestQueue.h"
+#include "agent/Requests.h"
 #include "agent/SoundPlayer.h"
 #include "agent/SpeechSession.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <map>
@@ -96,8 +100,8 @@ signals:
     // applies them.
     void audioSwitched(bool speechAloud, bool soundEffects);
     void commandChosen(const QString& name);
-    void doubleClicked(int button, int shift, int x, int y);
-    void dragCompleted(int button, int shift, int x, int y);
+    void doubleClicked(int button);
+    void dragCompleted();
     void filesDropped(const QStringList& characterFiles);
 
 private:
@@ -138,7 +142,7 @@ private:
     Engine& m_engine;
     QString m_id;
     std::vector<RequestPtr> m_endedWaiting; // stopped before they ran; their end is told later
-    ScheduledCall m_endNotice;
+    core::ScheduledCall m_endNotice;
     acs::CharacterFile m_file;
     FrameCache m_frames;
     agent::Commands m_commands;

@@ -1,8 +1,8 @@
 #include "agent/CharacterView.h"
 
-#include "agent/Agent.h"
 #include "agent/CharacterWindow.h"
-#include "agent/MenuCaption.h"
+#include "agent/Requests.h"
+#include "core/MenuCaption.h"
 
 #include <QMenu>
 #include <algorithm>
@@ -34,7 +34,7 @@ void CharacterView::DeleteLater::operator()(QObject* object) const
     object->deleteLater();
 }
 
-CharacterView::CharacterView(QSize size, QString title, SoundPlayer& sound, Clock& clock)
+CharacterView::CharacterView(QSize size, QString title, SoundPlayer& sound, core::Clock& clock)
     : m_size(size), m_title(std::move(title)), m_sound(sound), m_clock(clock)
 {
 }
@@ -155,7 +155,7 @@ void CharacterView::addCommands(QMenu& menu, const MenuCommands& commands, size_
         more, &QMenu::aboutToShow, this,
         [this, more, commands, end] {
             addCommands(*more, commands, end);
-            shortenLongCaptions(*more);
+            core::shortenLongCaptions(*more);
         },
         Qt::SingleShotConnection);
 }
@@ -182,7 +182,7 @@ QMenu* CharacterView::openMenu(QPoint global, const Commands& commands, AudioSwi
     }
     QAction* hideAction = m_menu->addAction(QStringLiteral("Скрыть"));
     connect(hideAction, &QAction::triggered, this, &CharacterView::hideChosen);
-    shortenLongCaptions(*m_menu);
+    core::shortenLongCaptions(*m_menu);
     m_menu->popup(global);
     QStringList shown;
     for (const QAction* item : m_menu->actions()) {

@@ -3,9 +3,9 @@
 // sounds. It draws what the engine hands it and reports the mouse; it decides nothing.
 
 #include "agent/Balloon.h"
-#include "agent/Clock.h"
 #include "agent/FrameCache.h"
 #include "agent/SoundPlayer.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <QRect>
@@ -24,7 +24,7 @@ class CharacterView : public QObject
 {
     Q_OBJECT
 public:
-    CharacterView(QSize size, QString title, SoundPlayer& sound, Clock& clock);
+    CharacterView(QSize size, QString title, SoundPlayer& sound, core::Clock& clock);
     ~CharacterView() override;
 
     // Where the character stands (its window's top left), also while hidden.
@@ -67,8 +67,8 @@ public:
 
 signals:
     void dragged(QPoint topLeft);
-    void dragCompleted(int button, int shift, QPoint global);
-    void doubleClicked(int button, int shift, QPoint global);
+    void dragCompleted();
+    void doubleClicked(int button);
     void menuRequested(QPoint global);
     void filesDropped(const QStringList& characterFiles);
     void appeared(); // the window painted its first frame since it was shown
@@ -88,11 +88,11 @@ private:
     QSize m_size;
     QString m_title;
     SoundPlayer& m_sound;
-    Clock& m_clock;
+    core::Clock& m_clock;
     QPoint m_topLeft;
     std::unique_ptr<CharacterWindow> m_window;
     std::unique_ptr<BalloonWindow> m_balloon;
-    ScheduledCall m_balloonHide;
+    core::ScheduledCall m_balloonHide;
     // The menu may be replaced or dropped while one of its actions is being handled.
     struct DeleteLater
     {

@@ -1,6 +1,6 @@
 #include "agent/CharacterWindow.h"
 
-#include "agent/DroppedFiles.h"
+#include "core/DroppedFiles.h"
 #include "agent/X11Desktop.h"
 
 #include <QDropEvent>
@@ -102,12 +102,6 @@ int CharacterWindow::buttonCode(Qt::MouseButton button)
     }
 }
 
-int CharacterWindow::shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
 void CharacterWindow::mousePressEvent(QMouseEvent* event)
 {
     if (!onOpaquePixel(event->position())) {
@@ -145,7 +139,7 @@ void CharacterWindow::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (m_dragging && m_dragTopLeft != m_pressTopLeft) {
         m_dragging = false;
-        emit dragFinished(1, shiftCode(event->modifiers()), event->globalPosition().toPoint());
+        emit dragFinished();
     }
     m_dragging = false;
 }
@@ -158,23 +152,22 @@ void CharacterWindow::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int button = buttonCode(event->button());
     if (button != 0)
-        emit doubleClicked(button, shiftCode(event->modifiers()),
-                           event->globalPosition().toPoint());
+        emit doubleClicked(button);
 }
 
 void CharacterWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    takeCharacterFiles(*event);
+    core::takeCharacterFiles(*event);
 }
 
 void CharacterWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    takeCharacterFiles(*event);
+    core::takeCharacterFiles(*event);
 }
 
 void CharacterWindow::dropEvent(QDropEvent* event)
 {
-    if (const QStringList files = takeCharacterFiles(*event); !files.isEmpty())
+    if (const QStringList files = core::takeCharacterFiles(*event); !files.isEmpty())
         emit filesDropped(files);
 }
 

@@ -27,15 +27,13 @@ public:
     void setFrame(ComposedFramePtr frame);
     const ComposedFramePtr& frame() const { return m_frame; }
 
-    // Mouse buttons and keys as the control reports them: 1 left, 2 right, 4 middle;
-    // 1 Shift, 2 Ctrl, 4 Alt.
+    // Mouse buttons as the control reports them: 1 left, 2 right, 4 middle.
     static int buttonCode(Qt::MouseButton button);
-    static int shiftCode(Qt::KeyboardModifiers modifiers);
 
 signals:
     void dragged(QPoint topLeft); // the window moved under a left drag
-    void dragFinished(int button, int shift, QPoint global);
-    void doubleClicked(int button, int shift, QPoint global);
+    void dragFinished();          // a left drag that moved the window
+    void doubleClicked(int button);
     void menuRequested(QPoint global);
     void filesDropped(const QStringList& characterFiles);
     // The window has painted its first frame since it was shown: the character is on the

@@ -1,6 +1,10 @@
 #pragma once
 // What all characters of one control share: the options (clock, random source, language)
 // and the sound output.
+//
+// Three classes carry "engine" or "agent" in their names: Agent (Agent.h) is the front the
+// program calls, Engine is what all loaded characters share, CharacterEngine plays one
+// character.
 
 #include "agent/EngineOptions.h"
 #include "agent/SoundPlayer.h"
@@ -17,7 +21,7 @@ public:
     explicit Engine(EngineOptions options);
 
     const EngineOptions& options() const { return m_options; }
-    Clock& clock() { return *m_options.clock; }
+    core::Clock& clock() { return *m_options.clock; }
     int random(int lo, int hi) const { return m_options.random(lo, hi); }
     uint16_t languageId() const { return m_languageId; }
     SoundPlayer& sound() { return m_sound; }

@@ -11,8 +11,8 @@
 
 namespace agent {
 
-EngineOptions::EngineOptions()
-    : clock(std::make_shared<SystemClock>()),
+EngineServices::EngineServices()
+    : clock(std::make_shared<core::SystemClock>()),
       random([engine = std::make_shared<std::mt19937>(std::random_device{}())](int lo, int hi) {
           return std::uniform_int_distribution<int>(lo, hi)(*engine);
       }),

@@ -1,9 +1,10 @@
 #pragma once
-// Everything the engine takes from outside: time, chance, language and a few delays. The
-// program uses the defaults; tests pass a ManualClock, a fixed random source and no sound.
+// Everything the engine takes from outside: the services it uses (time, chance, language,
+// sound) and the timings of idling and speech. The program uses the defaults on its one clock;
+// tests pass a ManualClock, a fixed random source and no sound.
 
-#include "agent/Clock.h"
 #include "agent/SpeechSession.h"
+#include "core/Clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,11 +18,13 @@ namespace agent {
 class AudioSource;
 class CodecLibrary;
 
-struct EngineOptions
+// What the engine uses: by default the real clock, a random source, the interface language and
+// the audio and codec modules beside the executable.
+struct EngineServices
 {
-    EngineOptions();
+    EngineServices();
 
-    std::shared_ptr<Clock> clock;
+    std::shared_ptr<core::Clock> clock;
     // A uniform integer in [lo, hi], both inclusive (branches, state picks, idle choices).
     std::function<int(int lo, int hi)> random;
     // The Windows language id for character names and texts; empty: the interface language.
@@ -33,7 +36,13 @@ struct EngineOptions
     // Decodes frame sounds in encodings other than PCM and Microsoft ADPCM; null: they stay
     // silent. The default loads the codec module beside the executable with the first one.
     std::shared_ptr<CodecLibrary> codecs;
+    // What drives each speech; empty (or a factory that returns nothing): WordPacing.
+    SpeechDriverFactory speechDriver;
+};
 
+// How long the character idles and speaks.
+struct EngineTimings
+{
     // Idling. A visible character with nothing queued plays an IDLINGLEVEL1 animation after
     // idleFirstDelayMs, then another every idleIntervalMs; after idleLevel2AfterMs of
     // idleness it plays IDLINGLEVEL2 animations and after idleLevel3AfterMs IDLINGLEVEL3 ones
@@ -51,8 +60,10 @@ struct EngineOptions
     int64_t wordMinMs = 220;
     int64_t wordMaxMs = 900;
     int64_t balloonHideDelayMs = 2'000;
-    // What drives each speech; empty (or a factory that returns nothing): WordPacing.
-    SpeechDriverFactory speechDriver;
+};
+
+struct EngineOptions : EngineServices, EngineTimings
+{
 };
 
 // The Windows language id (primary + sub-language) for a locale's language, 0x0409 (English)

@@ -2,9 +2,9 @@
 
 namespace agent {
 
-IdleScheduler::IdleScheduler(Clock& clock, const EngineOptions& options,
+IdleScheduler::IdleScheduler(core::Clock& clock, const EngineTimings& timings,
                              std::function<void(int level)> due)
-    : m_clock(clock), m_options(options), m_due(std::move(due))
+    : m_clock(clock), m_timings(timings), m_due(std::move(due))
 {
 }
 
@@ -16,8 +16,8 @@ void IdleScheduler::arm()
     if (first)
         m_idleSince = m_clock.now();
     m_timer =
-        m_clock.schedule(first ? m_options.idleFirstDelayMs : m_options.idleIntervalMs,
-                         [this] { m_due(levelAfter(m_clock.now() - *m_idleSince, m_options)); });
+        m_clock.schedule(first ? m_timings.idleFirstDelayMs : m_timings.idleIntervalMs,
+                         [this] { m_due(levelAfter(m_clock.now() - *m_idleSince, m_timings)); });
 }
 
 void IdleScheduler::reset()
@@ -26,10 +26,10 @@ void IdleScheduler::reset()
     m_idleSince.reset();
 }
 
-int IdleScheduler::levelAfter(int64_t idleForMs, const EngineOptions& options)
+int IdleScheduler::levelAfter(int64_t idleForMs, const EngineTimings& timings)
 {
-    return idleForMs >= options.idleLevel3AfterMs   ? 3
-           : idleForMs >= options.idleLevel2AfterMs ? 2
+    return idleForMs >= timings.idleLevel3AfterMs   ? 3
+           : idleForMs >= timings.idleLevel2AfterMs ? 2
                                                     : 1;
 }
 

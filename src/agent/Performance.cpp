@@ -6,7 +6,7 @@
 
 namespace agent {
 
-Performance::Performance(FrameCache& frames, const acs::CharacterFile& file, Clock& clock,
+Performance::Performance(FrameCache& frames, const acs::CharacterFile& file, core::Clock& clock,
                          AnimationPlayer::Random random, Hooks hooks)
     : m_frames(frames), m_file(file), m_clock(clock), m_random(std::move(random)),
       m_hooks(std::move(hooks))

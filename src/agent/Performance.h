@@ -7,8 +7,8 @@
 // An animation with exit branches (transition type 1) that ends by itself holds its last
 // pose; the next LeaveHeldPose phase leaves it through its exit branches.
 
-#include "agent/Clock.h"
 #include "agent/FrameTimeline.h"
+#include "core/Clock.h"
 
 #include <functional>
 #include <memory>
@@ -50,7 +50,7 @@ public:
         std::function<void()> failed;
     };
 
-    Performance(FrameCache& frames, const acs::CharacterFile& file, Clock& clock,
+    Performance(FrameCache& frames, const acs::CharacterFile& file, core::Clock& clock,
                 AnimationPlayer::Random random, Hooks hooks);
 
     // Plays `phases` one after another from now, then calls `done`. Whatever played before
@@ -77,7 +77,7 @@ private:
 
     FrameCache& m_frames;
     const acs::CharacterFile& m_file;
-    Clock& m_clock;
+    core::Clock& m_clock;
     AnimationPlayer::Random m_random;
     Hooks m_hooks;
 
@@ -91,7 +91,7 @@ private:
     size_t m_reported = 0;     // steps of the timeline already shown
     uint64_t m_generation = 0; // changes with every perform() and cancel()
     std::optional<std::pair<size_t, size_t>> m_held;
-    ScheduledCall m_timer;
+    core::ScheduledCall m_timer;
 };
 
 } // namespace agent

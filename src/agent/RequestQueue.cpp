@@ -4,7 +4,7 @@
 
 namespace agent {
 
-RequestQueue::RequestQueue(Clock& clock, std::function<void()> turn)
+RequestQueue::RequestQueue(core::Clock& clock, std::function<void()> turn)
     : m_clock(clock), m_turn(std::move(turn))
 {
 }

@@ -3,9 +3,9 @@
 // the animation of the running one should leave, and when the owner takes its next turn.
 // Knows nothing of windows.
 
-#include "agent/Agent.h"
 #include "agent/AnimationPlayer.h"
-#include "agent/Clock.h"
+#include "agent/Requests.h"
+#include "core/Clock.h"
 
 #include <deque>
 #include <functional>
@@ -40,7 +40,7 @@ class RequestQueue
 {
 public:
     // `turn` is where the owner starts the next request (or idles when none waits).
-    RequestQueue(Clock& clock, std::function<void()> turn);
+    RequestQueue(core::Clock& clock, std::function<void()> turn);
 
     // Calls `turn` on the clock's next round, never inside the caller: whoever handles the
     // owner's events may call back into it or run a nested event loop. One turn waits at most.
@@ -88,9 +88,9 @@ private:
         RequestPtr request;
         RequestOptions options;
     };
-    Clock& m_clock;
+    core::Clock& m_clock;
     std::function<void()> m_turn;
-    ScheduledCall m_nextTurn;
+    core::ScheduledCall m_nextTurn;
     std::deque<Waiting> m_waiting;
     std::optional<Run> m_run;
 };

@@ -7,12 +7,6 @@
 
 namespace agent {
 
-int DecodedSound::frames() const
-{
-    const int bytesPerFrame = channels * int(sizeof(int16_t));
-    return bytesPerFrame > 0 ? static_cast<int>(pcm.size() / bytesPerFrame) : 0;
-}
-
 DecodedSoundPtr decodeWave(std::span<const uint8_t> riff)
 {
     try {

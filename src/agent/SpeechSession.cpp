@@ -40,7 +40,7 @@ SpeechSession::~SpeechSession()
     stop();
 }
 
-void SpeechSession::follow(Clock& clock, std::function<void(const SpeechMoment&)> show)
+void SpeechSession::follow(core::Clock& clock, std::function<void(const SpeechMoment&)> show)
 {
     m_clock = &clock;
     m_startedAt = clock.now();

@@ -2,14 +2,15 @@
 // A speech as a function of elapsed time: how much of the text the balloon shows and which
 // mouth the character shows at any moment after the speech started.
 //
-// What moves the speech on is a SpeechDriver. Today that is WordPacing, which gives every word
-// a time from its length. A speech synthesizer plugs in the same way: it reports its word and
-// phoneme events (a mouth kind per phoneme) with times counted from the start of the speech.
+// What moves the speech on is a SpeechDriver: WordPacing, which gives every word a time from
+// its length, for a character without a voice, and VoiceDriver, which reports the word and
+// phoneme events (a mouth kind per phoneme) of the synthesized speech as it is heard, with
+// times counted from the start of the speech.
 // A followed session waits on the clock for its next change itself and hands each moment to
 // its owner, so one timer runs per speech whatever drives it.
 
 #include "acs/Types.h"
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QString>
 #include <cstdint>
@@ -79,7 +80,7 @@ public:
     // Counts the speech's time from now on `clock` and calls `show` with the moment whenever
     // what shows may have changed, the last time with an ended moment. `show` may destroy the
     // session. Call before start().
-    void follow(Clock& clock, std::function<void(const SpeechMoment&)> show);
+    void follow(core::Clock& clock, std::function<void(const SpeechMoment&)> show);
     void start();
     // Ends the speech: the driver falls silent and `show` is called no more.
     void stop();
@@ -92,8 +93,6 @@ public:
     SpeechMoment at(int64_t elapsedMs) const;
     // The first time after `elapsedMs` at which at() changes; nothing when no change is known.
     std::optional<int64_t> nextChangeAfter(int64_t elapsedMs) const;
-    // True once the driver said when the speech ends, and it has no word to show.
-    bool wordless() const { return m_end.has_value() && m_words.empty(); }
 
     void word(int64_t atMs, qsizetype textEnd) override;
     void mouth(int64_t atMs, acs::Mouth mouth) override;
@@ -120,10 +119,10 @@ private:
 
     // While followed: the clock, the time the speech started on it, the owner's view of it,
     // and the one call waiting for the next change.
-    Clock* m_clock = nullptr;
+    core::Clock* m_clock = nullptr;
     int64_t m_startedAt = 0;
     std::function<void(const SpeechMoment&)> m_show;
-    ScheduledCall m_nextChange;
+    core::ScheduledCall m_nextChange;
 };
 
 } // namespace agent

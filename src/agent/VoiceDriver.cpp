@@ -147,11 +147,11 @@ private:
 
 } // namespace
 
-VoiceDriver::VoiceDriver(std::optional<acs::VoiceInfo> voice,
-                         std::shared_ptr<const EngineOptions> options,
+VoiceDriver::VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<core::Clock> clock,
+                         const EngineTimings& timings,
                          std::shared_ptr<voice::Synthesizer> synthesizer,
                          std::unique_ptr<SpeechOutput> output)
-    : m_voice(std::move(voice)), m_options(std::move(options)),
+    : m_voice(std::move(voice)), m_clock(std::move(clock)), m_timings(timings),
       m_synthesizer(std::move(synthesizer)), m_output(std::move(output))
 {
     connect(m_synthesizer.get(), &voice::Synthesizer::finished, this, &VoiceDriver::synthesized);
@@ -164,13 +164,13 @@ VoiceDriver::~VoiceDriver()
 
 int64_t VoiceDriver::elapsed() const
 {
-    return m_options->clock->now() - m_startedAt;
+    return m_clock->now() - m_startedAt;
 }
 
 void VoiceDriver::start(const QString& text, SpeechEvents& events)
 {
     m_events = &events;
-    m_startedAt = m_options->clock->now();
+    m_startedAt = m_clock->now();
     const voice::MarkedSpeech marked = voice::parseSpeechMarkup(text);
     m_chunks = voice::splitSpeech(marked, FirstChunkChars, ChunkChars);
     m_stage = Stage::Synthesizing;
@@ -227,7 +227,7 @@ void VoiceDriver::synthesizeNext()
         job.pieces.push_back({{}, chunk.pauseAfterMs, {}});
     const int64_t limit = job.timeLimitMs + SynthesisGraceMs;
     m_job = m_synthesizer->synthesize(std::move(job));
-    m_synthesisLimit = m_options->clock->schedule(limit, [this] {
+    m_synthesisLimit = m_clock->schedule(limit, [this] {
         qWarning("speech: synthesis took too long, the text is shown without a voice");
         fallBack();
     });
@@ -268,7 +268,7 @@ void VoiceDriver::playReady()
         return;
     }
     if (m_stage == Stage::Starting)
-        m_limit = m_options->clock->schedule(StartLimitMs, [this] {
+        m_limit = m_clock->schedule(StartLimitMs, [this] {
             qWarning("speech: the audio did not start; the text is shown without a voice");
             fallBack();
         });
@@ -297,7 +297,7 @@ void VoiceDriver::playing(const voice::SynthesizedSpeech& speech)
     m_events->word(m_lastHeardAt, chunk.shownBegin + shownEnd(chunk.marked.shownText()));
     for (const voice::TimedMouth& mouth : timeline.mouths)
         m_events->mouth(offset + mouth.ms, mouth.mouth);
-    m_limit = m_options->clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
+    m_limit = m_clock->schedule(m_lastHeardAt + FinishGraceMs - elapsed(), [this] {
         m_output->stop();
         heardToEnd();
     });
@@ -356,19 +356,18 @@ void VoiceDriver::paceRest(int64_t fromMs)
             rest += piece.shown;
     const qsizetype restBegin = m_heard < m_chunks.size() ? m_chunks[m_heard].shownBegin : 0;
     ShiftedEvents shifted(*m_events, fromMs, restBegin);
-    WordPacing(*m_options).start(rest, shifted);
+    WordPacing(m_timings).start(rest, shifted);
 }
 
-SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
+SpeechDriverFactory voiceDrivers(const EngineOptions& options,
                                  std::function<std::unique_ptr<SpeechOutput>()> makeOutput,
                                  std::shared_ptr<voice::Synthesizer> synthesizer)
 {
-    auto options = std::make_shared<EngineOptions>(pacing);
-    options->speechDriver = {};
+    const EngineTimings timings = options;
     // The sound module comes with the first voiced speech at the latest, espeak-ng's with the
     // first synthesis; without the sound module every speech is paced without a voice, and
     // so is every speech after the speech module was found missing.
-    auto module = [audio = pacing.audio] { return audio ? audio->module() : nullptr; };
+    auto module = [audio = options.audio] { return audio ? audio->module() : nullptr; };
     if (!makeOutput)
         makeOutput = [module]() -> std::unique_ptr<SpeechOutput> {
             AudioModule* loaded = module();
@@ -380,8 +379,8 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
         std::shared_ptr<ModuleSynthesizer> fromModule; // made with the first voice, if not given
     };
     auto voices = std::make_shared<Voices>(Voices{std::move(synthesizer), nullptr});
-    return [options, makeOutput, module, voices,
-            audio = pacing.audio](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
+    return [clock = options.clock, timings, makeOutput, module, voices,
+            audio = options.audio](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
         if (!(info.flags & acs::VoiceOn) || !info.voice)
             return nullptr;
         if (!voices->synthesizer) {
@@ -392,7 +391,7 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
         }
         if (voices->fromModule && voices->fromModule->missing())
             return nullptr;
-        return std::make_unique<VoiceDriver>(info.voice, options, voices->synthesizer,
+        return std::make_unique<VoiceDriver>(info.voice, clock, timings, voices->synthesizer,
                                              makeOutput());
     };
 }

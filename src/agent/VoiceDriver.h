@@ -9,11 +9,12 @@
 // takes too long), the rest of the speech falls back to word pacing from where it stands, and
 // still ends.
 
-#include "agent/Clock.h"
+#include "agent/EngineOptions.h"
 #include "agent/SpeechOutput.h"
 #include "agent/SpeechSession.h"
 #include "agent/voice/SpeechChunks.h"
 #include "agent/voice/Synthesizer.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <functional>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace agent {
-
-struct EngineOptions;
 
 class VoiceDriver final : public QObject, public SpeechDriver
 {
@@ -38,9 +37,9 @@ public:
     static constexpr qsizetype FirstChunkChars = 120;
     static constexpr qsizetype ChunkChars = 400;
 
-    // `options` gives the clock and the pacing of the fallback.
-    VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<const EngineOptions> options,
-                std::shared_ptr<voice::Synthesizer> synthesizer,
+    // `timings` pace the fallback without a voice.
+    VoiceDriver(std::optional<acs::VoiceInfo> voice, std::shared_ptr<core::Clock> clock,
+                const EngineTimings& timings, std::shared_ptr<voice::Synthesizer> synthesizer,
                 std::unique_ptr<SpeechOutput> output);
     ~VoiceDriver() override;
 
@@ -69,7 +68,8 @@ private:
     int64_t elapsed() const;
 
     std::optional<acs::VoiceInfo> m_voice;
-    std::shared_ptr<const EngineOptions> m_options;
+    std::shared_ptr<core::Clock> m_clock;
+    EngineTimings m_timings;
     std::shared_ptr<voice::Synthesizer> m_synthesizer;
     std::unique_ptr<SpeechOutput> m_output;
 
@@ -82,17 +82,17 @@ private:
     SpeechEvents* m_events = nullptr;
     int64_t m_startedAt = 0;
     std::optional<uint64_t> m_job;
-    ScheduledCall m_synthesisLimit; // gives up a synthesis that takes too long
-    ScheduledCall m_limit;          // gives up a start or an end that takes too long
+    core::ScheduledCall m_synthesisLimit; // gives up a synthesis that takes too long
+    core::ScheduledCall m_limit;          // gives up a start or an end that takes too long
     Stage m_stage = Stage::Idle;
     int64_t m_lastHeardAt = 0; // when the last sample of the last chunk started should be heard
 };
 
 // The program's speech drivers: a VoiceDriver for a character whose file has voice output on,
-// nothing (word pacing) for the others. `pacing` gives the clock, the fallback's pacing and the
+// nothing (word pacing) for the others. `options` gives the clock, the fallback's pacing and the
 // audio modules; `makeOutput` defaults to the sound module's speech stream and `synthesizer` to
 // espeak-ng from the speech module, loaded off the UI thread with the first synthesis.
-SpeechDriverFactory voiceDrivers(const EngineOptions& pacing,
+SpeechDriverFactory voiceDrivers(const EngineOptions& options,
                                  std::function<std::unique_ptr<SpeechOutput>()> makeOutput = {},
                                  std::shared_ptr<voice::Synthesizer> synthesizer = {});
 

@@ -24,7 +24,7 @@ acs::Mouth mouthForWord(QStringView word)
     return acs::Mouth::Medium;
 }
 
-std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& options)
+std::vector<SpokenWord> paceSpeech(const QString& text, const EngineTimings& timings)
 {
     std::vector<SpokenWord> words;
     qsizetype i = 0;
@@ -38,20 +38,20 @@ std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& opt
             break;
         const qsizetype letters = i - begin;
         const int64_t duration =
-            std::clamp<int64_t>(options.wordBaseMs + options.wordPerCharMs * letters,
-                                options.wordMinMs, options.wordMaxMs);
+            std::clamp<int64_t>(timings.wordBaseMs + timings.wordPerCharMs * letters,
+                                timings.wordMinMs, timings.wordMaxMs);
         words.push_back({i, duration, mouthForWord(QStringView(text).mid(begin, letters))});
     }
     return words;
 }
 
-WordPacing::WordPacing(const EngineOptions& options) : m_options(options) {}
+WordPacing::WordPacing(const EngineTimings& timings) : m_timings(timings) {}
 
 void WordPacing::start(const QString& text, SpeechEvents& events)
 {
     int64_t at = 0;
     for (const SpokenWord& word :
-         paceSpeech(voice::parseSpeechMarkup(text).shownText(), m_options)) {
+         paceSpeech(voice::parseSpeechMarkup(text).shownText(), m_timings)) {
         events.word(at, word.end);
         events.mouth(at, word.mouth);
         events.mouth(at + word.durationMs / 2, acs::Mouth::Closed);

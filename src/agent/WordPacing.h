@@ -10,7 +10,7 @@
 
 namespace agent {
 
-struct EngineOptions;
+struct EngineTimings;
 
 struct SpokenWord
 {
@@ -20,7 +20,7 @@ struct SpokenWord
 };
 
 // Splits `text` at white space. Text without words gives no words.
-std::vector<SpokenWord> paceSpeech(const QString& text, const EngineOptions& options);
+std::vector<SpokenWord> paceSpeech(const QString& text, const EngineTimings& timings);
 
 // The open mouth for a word: by its first vowel (Latin or Cyrillic).
 acs::Mouth mouthForWord(QStringView word);
@@ -28,12 +28,12 @@ acs::Mouth mouthForWord(QStringView word);
 class WordPacing final : public SpeechDriver
 {
 public:
-    explicit WordPacing(const EngineOptions& options);
+    explicit WordPacing(const EngineTimings& timings);
     void start(const QString& text, SpeechEvents& events) override;
     void stop() override {}
 
 private:
-    const EngineOptions& m_options;
+    const EngineTimings& m_timings;
 };
 
 } // namespace agent

@@ -16,6 +16,12 @@ namespace app {
 
 namespace {
 
+// The tray menu's item that sends the assistant away.
+QString exitCaption(const core::AssistantNames& names)
+{
+    return QStringLiteral("Прогнать ") + names.accusative;
+}
+
 QString withoutTrailingSeparator(const QString& folder)
 {
     QString result = QDir::cleanPath(folder);
@@ -54,13 +60,13 @@ Program::~Program() = default;
 
 ui::SettingsWindow& Program::window()
 {
-    buildWindows();
+    ensureWindows();
     return *m_window;
 }
 
 ui::TrayIcon& Program::tray()
 {
-    buildWindows();
+    ensureWindows();
     return *m_tray;
 }
 
@@ -73,7 +79,7 @@ ui::RenameDialog& Program::renameDialog()
     return *m_renameDialog;
 }
 
-void Program::buildWindows()
+void Program::ensureWindows()
 {
     if (m_window)
         return;
@@ -86,22 +92,22 @@ void Program::buildWindows()
     m_tray = std::make_unique<ui::TrayIcon>();
     m_window->loadHelpIcon();
     m_window->setTrayAvailable(trayAvailable());
-    fillWindows();
-    connectWindows();
-    connectWindowsToAssistant();
+    showAssistantInWindows();
+    connectUserRequests();
+    followAssistantInWindows();
     // Character files dropped onto the settings window or the character.
-    m_droppedCharacters = std::make_unique<ui::DroppedCharacters>(
+    m_droppedCharacters = std::make_unique<app::DroppedCharacters>(
         characters::CharacterInstaller(characters::userCharacterFolder(),
                                        m_options.agent->engine().languageId()),
         *m_assistant,
         m_options.ask ? m_options.ask : [](const QString&, auto answered) { answered(false); });
     connect(m_window.get(), &ui::SettingsWindow::charactersDropped, m_droppedCharacters.get(),
-            &ui::DroppedCharacters::take);
+            &app::DroppedCharacters::take);
     connect(m_options.agent, &agent::Agent::FilesDropped, m_droppedCharacters.get(),
             [this](const QString&, const QStringList& files) { m_droppedCharacters->take(files); });
 }
 
-void Program::fillWindows()
+void Program::showAssistantInWindows()
 {
     const behaviour::Assistant& assistant = *m_assistant;
     ui::SettingsWindow& window = *m_window;
@@ -112,13 +118,13 @@ void Program::fillWindows()
     // tell entries of the same name apart where the plain name would not.
     if (assistant.names() != core::AssistantNames{}) {
         window.showNames(assistant.currentIndex(), assistant.names());
-        m_tray->setExitCaption(QStringLiteral("Прогнать ") + assistant.names().accusative);
+        m_tray->setExitCaption(exitCaption(assistant.names()));
     }
     window.setCharacterNames(characters::displayNames(assistant.catalogue()));
     window.selectCharacter(assistant.currentIndex());
 }
 
-void Program::connectWindows()
+void Program::connectUserRequests()
 {
     ui::SettingsWindow& window = *m_window;
     behaviour::Assistant& assistant = *m_assistant;
@@ -158,7 +164,7 @@ void Program::connectWindows()
     });
 }
 
-void Program::connectWindowsToAssistant()
+void Program::followAssistantInWindows()
 {
     behaviour::Assistant& assistant = *m_assistant;
     ui::SettingsWindow& window = *m_window;
@@ -170,7 +176,7 @@ void Program::connectWindowsToAssistant()
             &ui::SettingsWindow::showNames);
     connect(&assistant, &behaviour::Assistant::namesChanged, m_tray.get(),
             [this](int, const core::AssistantNames& names) {
-                m_tray->setExitCaption(QStringLiteral("Прогнать ") + names.accusative);
+                m_tray->setExitCaption(exitCaption(names));
             });
     connect(&assistant, &behaviour::Assistant::idlePeriodChanged, &window,
             &ui::SettingsWindow::showIdlePeriod);
@@ -190,7 +196,7 @@ void Program::connectAssistant()
     });
     connect(&agent, &agent::Agent::DragComplete, &assistant, &behaviour::Assistant::savePosition);
     connect(&assistant, &behaviour::Assistant::startupFinished, this, [this] {
-        bringWindows(); // the character's first frame may not have come yet
+        showWindowsAtStart(); // the character's first frame may not have come yet
         m_tray->add();
         m_startupEnded = true;
         putWindowAwayAfterStart();
@@ -215,19 +221,19 @@ bool Program::start()
         {withoutTrailingSeparator(m_options.programFolder), characters::userCharacterFolder()});
     // The character comes first: the windows follow its first frame.
     if (m_assistant->hasCharacter())
-        connect(m_options.agent, &agent::Agent::Shown, this, &Program::bringWindows,
+        connect(m_options.agent, &agent::Agent::Shown, this, &Program::showWindowsAtStart,
                 Qt::SingleShotConnection);
     else
-        QMetaObject::invokeMethod(this, &Program::bringWindows, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Program::showWindowsAtStart, Qt::QueuedConnection);
     return true;
 }
 
-void Program::bringWindows()
+void Program::showWindowsAtStart()
 {
-    if (m_windowsBrought)
+    if (m_windowsShownAtStart)
         return;
-    m_windowsBrought = true;
-    buildWindows();
+    m_windowsShownAtStart = true;
+    ensureWindows();
     // Without any character the program only says so and ends when the message is closed.
     if (m_assistant->catalogue().isEmpty())
         return;

@@ -8,14 +8,14 @@
 // builds it then.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "app/SingleInstance.h"
 #include "app/UrlOpener.h"
 #include "behaviour/Assistant.h"
+#include "core/Clock.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredSettings.h"
-#include "ui/DroppedCharacters.h"
+#include "app/DroppedCharacters.h"
 #include "ui/RenameDialog.h"
 #include "ui/SettingsWindow.h"
 #include "ui/TrayIcon.h"
@@ -34,7 +34,7 @@ struct ProgramOptions
     QString executablePath; // written to the autostart entry
     // Engine and clock: real ones for the program, fake ones for tests.
     agent::Agent* agent = nullptr;
-    agent::Clock* clock = nullptr;
+    core::Clock* clock = nullptr;
     std::function<int()> coin; // the rename remark's draw; empty: random
     bool watchSessionEnd = true;
     // Whether the desktop has a tray; empty: what the tray icon finds (TrayIcon::isAvailable).
@@ -42,7 +42,7 @@ struct ProgramOptions
     // Opens the help page and the site; the address goes last.
     QStringList urlHandler{QStringLiteral("xdg-open")};
     // Asks the user the questions about dropped characters; empty: every answer is no.
-    ui::DroppedCharacters::Ask ask;
+    app::DroppedCharacters::Ask ask;
 };
 
 // The path the autostart entry starts: for an installed copy (PREFIX/libexec/velmora/velmora)
@@ -84,14 +84,14 @@ signals:
 private:
     // Builds the settings window and the tray icon, connected and showing what the assistant
     // holds; nothing when they exist.
-    void buildWindows();
-    void fillWindows();
-    void connectWindows();
-    void connectWindowsToAssistant();
+    void ensureWindows();
+    void showAssistantInWindows();   // what the assistant holds now
+    void connectUserRequests();      // what the user asks in the windows goes to the assistant
+    void followAssistantInWindows(); // the windows follow the assistant's changes
     void connectAssistant();
     // Once, at the end of the program's own start-up: the windows are built and the settings
     // window comes up (unless there is no character at all).
-    void bringWindows();
+    void showWindowsAtStart();
     // Puts the settings window away once start-up has ended and it has been on the screen
     // for WindowAtStartMs; once.
     void putWindowAwayAfterStart();
@@ -117,15 +117,15 @@ private:
     std::unique_ptr<ui::SettingsWindow> m_window;
     std::unique_ptr<ui::RenameDialog> m_renameDialog;
     std::unique_ptr<ui::TrayIcon> m_tray;
-    std::unique_ptr<ui::DroppedCharacters> m_droppedCharacters;
+    std::unique_ptr<app::DroppedCharacters> m_droppedCharacters;
     std::unique_ptr<behaviour::Assistant> m_assistant;
     std::unique_ptr<SessionEnd> m_sessionEnd;
     UrlOpener m_urlOpener;
-    bool m_windowsBrought = false;
+    bool m_windowsShownAtStart = false;
     bool m_startupEnded = false;
     bool m_windowUpLongEnough = false;
     bool m_windowPutAwayAfterStart = false;
-    agent::ScheduledCall m_windowAtStart;
+    core::ScheduledCall m_windowAtStart;
 };
 
 } // namespace app

@@ -28,7 +28,7 @@ QString outcomeOf(agent::RequestStatus status)
 
 } // namespace
 
-Trace::Trace(std::unique_ptr<QIODevice> output, const agent::Clock& clock, agent::Agent& agent,
+Trace::Trace(std::unique_ptr<QIODevice> output, const core::Clock& clock, agent::Agent& agent,
              QObject* parent)
     : QObject(parent), m_output(std::move(output)), m_clock(clock), m_agent(agent),
       m_start(clock.now())
@@ -93,7 +93,7 @@ void Trace::window(bool shown)
     write(shown ? QStringLiteral("window shown") : QStringLiteral("window away"));
 }
 
-std::unique_ptr<Trace> Trace::fromEnvironment(const agent::Clock& clock, agent::Agent& agent)
+std::unique_ptr<Trace> Trace::fromEnvironment(const core::Clock& clock, agent::Agent& agent)
 {
     const QString path = qEnvironmentVariable("VELMORA_TRACE");
     if (path.isEmpty())

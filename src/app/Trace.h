@@ -20,7 +20,7 @@
 //                                                 frame since it was shown)
 //   5000 event MenuShown "Подумать" - "Скрыть"   (the character's menu opened: its captions,
 //                                                 - for a separator)
-//   5012 event Command "Play(Think)..."          (the chosen command's script)
+//   5012 event Command "Think+Explain"           (the chosen command's script)
 //   6000 call Stop #7                            (the request to stop; none for no request)
 //   9000 event Hide user                         (also: program)
 //   9100 event DblClick 1                        (the mouse button)
@@ -35,7 +35,7 @@
 //                                                 shown)
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -54,13 +54,13 @@ class Trace : public QObject
 public:
     // Writes to `output` (open for writing) from now on. Made before the program, so that an
     // event's line comes before the lines of what the program does about it.
-    Trace(std::unique_ptr<QIODevice> output, const agent::Clock& clock, agent::Agent& agent,
+    Trace(std::unique_ptr<QIODevice> output, const core::Clock& clock, agent::Agent& agent,
           QObject* parent = nullptr);
     ~Trace() override;
 
     // A trace appending to the file VELMORA_TRACE names; null when it is not set. A file that
     // cannot be opened is said on the standard error, and the program runs without a trace.
-    static std::unique_ptr<Trace> fromEnvironment(const agent::Clock& clock, agent::Agent& agent);
+    static std::unique_ptr<Trace> fromEnvironment(const core::Clock& clock, agent::Agent& agent);
 
     // Follows the assistant's transitions.
     void observe(behaviour::Assistant& assistant);
@@ -81,7 +81,7 @@ private:
     int number(const agent::RequestPtr& request);
 
     std::unique_ptr<QIODevice> m_output;
-    const agent::Clock& m_clock;
+    const core::Clock& m_clock;
     agent::Agent& m_agent;
     const int64_t m_start;
     struct Loaded

@@ -6,7 +6,7 @@
 
 namespace app {
 
-UrlOpener::UrlOpener(agent::Clock& clock, QStringList command, QObject* parent)
+UrlOpener::UrlOpener(core::Clock& clock, QStringList command, QObject* parent)
     : QObject(parent), m_clock(clock), m_command(std::move(command))
 {
 }

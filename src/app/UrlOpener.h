@@ -5,7 +5,7 @@
 // handler starts. Where no desktop opener is set, xdg-open waits for the browser it started;
 // its failure after that comes when the user has seen the page, and only stderr hears of it.
 
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +21,7 @@ public:
     static constexpr int64_t ReportWithinMs = 5000;
 
     // `command` runs with the address as its last argument.
-    explicit UrlOpener(agent::Clock& clock, QStringList command = {QStringLiteral("xdg-open")},
+    explicit UrlOpener(core::Clock& clock, QStringList command = {QStringLiteral("xdg-open")},
                        QObject* parent = nullptr);
 
     void open(const QUrl& url);
@@ -33,7 +33,7 @@ signals:
     void done(); // the handler ended, whatever its status (for tests)
 
 private:
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     QStringList m_command;
 };
 

@@ -1,10 +1,10 @@
 // Velmora: an animated assistant on the desktop.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "app/Launch.h"
 #include "app/Program.h"
 #include "app/Trace.h"
+#include "core/Clock.h"
 #include "core/ErrorGuard.h"
 #include "core/Names.h"
 #include "core/Version.h"
@@ -68,18 +68,19 @@ int main(int argc, char* argv[])
         messages.show(message, details, std::move(afterClose));
     });
 
-    agent::SystemClock clock;
-    agent::Agent agent;
+    // One clock for the program and its engine.
+    const auto clock = std::make_shared<core::SystemClock>();
+    agent::Agent agent(clock);
     app::ProgramOptions options;
     options.programFolder = QApplication::applicationDirPath();
     options.executablePath = app::commandPath(QApplication::applicationFilePath());
     options.agent = &agent;
-    options.clock = &clock;
+    options.clock = clock.get();
     options.ask = [&messages](const QString& question, std::function<void(bool)> answered) {
         messages.ask(question, std::move(answered));
     };
 
-    const auto trace = app::Trace::fromEnvironment(clock, agent);
+    const auto trace = app::Trace::fromEnvironment(*clock, agent);
     app::Program program(options);
     QObject::connect(&program, &app::Program::sessionEnding, &messages,
                      &ui::MessageBoxes::closeAll);

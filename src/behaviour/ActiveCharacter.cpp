@@ -7,7 +7,6 @@ namespace behaviour {
 void ActiveCharacter::load(const QString& path)
 {
     m_character.reset();
-    m_agent.SetConnected(true);
     m_lastRequest = m_agent.Characters().Load(core::CharacterId, path);
     m_character = m_agent.Characters().Character(core::CharacterId);
 }
@@ -40,7 +39,7 @@ void ActiveCharacter::play(const QString& animation)
 
 void ActiveCharacter::speak(const QString& text)
 {
-    m_lastRequest = character().Speak(text, QString());
+    m_lastRequest = character().Speak(text);
 }
 
 void ActiveCharacter::stopLastRequest()

@@ -1,6 +1,6 @@
 #pragma once
 // The character on the desktop and the last request the program may want to stop: what the
-// command scripts, the idle watchdog and the departure act on.
+// command scripts, the rest watchdog and the departure act on.
 
 #include "agent/Agent.h"
 

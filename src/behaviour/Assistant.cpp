@@ -1,7 +1,9 @@
 #include "behaviour/Assistant.h"
 
 #include "agent/CharacterEngine.h"
+#include "agent/Engine.h"
 #include "behaviour/CommandMenu.h"
+#include "characters/ShownName.h"
 #include "core/ErrorGuard.h"
 
 #include <QDir>
@@ -84,8 +86,8 @@ bool Assistant::startWithStoredCharacter()
     const auto stored = m_settings.storedCharacter();
     if (!stored)
         return false;
-    auto entry = characters::readCatalogueEntry(stored->file, m_characterFolders, m_agent,
-                                                m_settings.store());
+    auto entry = characters::readCatalogueEntry(
+        stored->file, m_characterFolders, m_agent.engine().languageId(), m_settings.store());
     if (!entry || entry->characterName != stored->name)
         return false;
     m_catalogue = {std::move(*entry)};
@@ -111,8 +113,8 @@ bool Assistant::startWithStoredCharacter()
 void Assistant::startWithCatalogue()
 {
     m_folderWatch.watch(m_characterFolders, {}); // before the scan: no change goes unnoticed
-    const characters::CatalogueScan scan =
-        characters::scanCharacterFiles(m_characterFolders, m_agent, m_settings.store());
+    const characters::CatalogueScan scan = characters::scanCharacterFiles(
+        m_characterFolders, m_agent.engine().languageId(), m_settings.store());
     tellProblems(scan.problems);
     tellRefusals(scan.refused);
     m_catalogue = scan.entries;
@@ -288,10 +290,9 @@ void Assistant::loadCurrentCharacter()
     const characters::CatalogueEntry& entry = m_catalogue[m_current];
     m_character.load(entry.characterFile);
 
-    m_names = {};
-    m_namesStandIn = false;
+    core::AssistantNames storedNames;
     if (const auto stored = m_settings.loadCharacter(entry.characterName)) {
-        m_names = stored->names;
+        storedNames = stored->names;
         const int period = stored->idlePeriod.value_or(0);
         if (period != m_watchdog.period()) {
             m_watchdog.setPeriod(period);
@@ -303,8 +304,7 @@ void Assistant::loadCurrentCharacter()
 
     const QString descriptionFile = entry.descriptionFile();
     const auto description = readDescription(descriptionFile);
-    if (core::isBlank(m_names.nominative) || core::isBlank(m_names.accusative))
-        takeDescriptionNames(description, !descriptionFile.isEmpty());
+    takeNames(storedNames, description, !descriptionFile.isEmpty());
 
     save();
     const QSize size = characterSize();
@@ -329,22 +329,17 @@ void Assistant::loadCurrentCharacter()
                                       : DescriptionState::Unreadable);
 }
 
-void Assistant::takeDescriptionNames(const std::optional<characters::DescriptionText>& description,
-                                     bool descriptionExists)
+void Assistant::takeNames(const core::AssistantNames& stored,
+                          const std::optional<characters::DescriptionText>& description,
+                          bool descriptionExists)
 {
-    // Both names are replaced, also one that the settings had supplied.
-    const QString& characterName = m_catalogue[m_current].characterName;
-    const bool namesRead =
+    const bool lineRead =
         description && (description->refused.isEmpty() || description->refused.front().number != 1);
-    if (namesRead) {
-        const QString line = characters::firstLineOf(description->text);
-        m_names = {characters::Head(line), characters::Tail(line)};
-    }
-    if (core::isBlank(m_names.nominative) || !namesRead)
-        m_names.nominative = characterName;
-    if (core::isBlank(m_names.accusative) || !namesRead)
-        m_names.accusative = characterName;
-    m_namesStandIn = descriptionExists && !namesRead;
+    m_names = characters::loadedNames(
+        m_catalogue[m_current].characterName, stored,
+        lineRead ? std::optional(characters::firstLineOf(description->text)) : std::nullopt);
+    // Names that a description file should have given, but could not, stand in until it can.
+    m_namesStandIn = descriptionExists && !lineRead && m_names != stored;
 }
 
 void Assistant::updateCaptions()
@@ -624,8 +619,8 @@ void Assistant::followFolders()
 
 void Assistant::rescan(bool firstScan)
 {
-    characters::CatalogueScan scan =
-        characters::scanCharacterFiles(m_characterFolders, m_agent, m_settings.store());
+    characters::CatalogueScan scan = characters::scanCharacterFiles(
+        m_characterFolders, m_agent.engine().languageId(), m_settings.store());
     tellProblems(scan.problems);
     if (firstScan)
         tellRefusals(scan.refused);
@@ -656,7 +651,7 @@ void Assistant::followDescription()
     const QString descriptionFile = m_catalogue[m_current].descriptionFile();
     const auto description = readDescription(descriptionFile);
     if (m_namesStandIn) {
-        takeDescriptionNames(description, !descriptionFile.isEmpty());
+        takeNames({}, description, !descriptionFile.isEmpty());
         if (!m_namesStandIn)
             save();
     }

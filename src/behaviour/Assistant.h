@@ -19,15 +19,15 @@
 // during a switch is taken up once the switch has ended.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "behaviour/ActiveCharacter.h"
 #include "behaviour/Departure.h"
-#include "behaviour/IdleWatchdog.h"
+#include "behaviour/RestWatchdog.h"
 #include "behaviour/ScriptRunner.h"
 #include "behaviour/WindowHost.h"
 #include "characters/Catalogue.h"
 #include "characters/DescriptionFile.h"
 #include "characters/FolderWatch.h"
+#include "core/Clock.h"
 #include "core/Names.h"
 #include "settings/StoredSettings.h"
 
@@ -56,7 +56,7 @@ public:
     struct Services
     {
         agent::Agent& agent;
-        agent::Clock& clock;
+        core::Clock& clock;
         settings::StoredSettings& settings;
         WindowHost& window;
         std::function<int()> coin; // 0 or 1, for the rename remark; empty: random
@@ -155,10 +155,11 @@ private:
     void loadCurrentCharacter();
     // Nothing when `path` is empty (no file) or the file cannot be read; its problems are told.
     std::optional<characters::DescriptionText> readDescription(const QString& path);
-    // The names from the description's first line where no stored names hold; the character's
-    // own name stands in for a name the description does not give.
-    void takeDescriptionNames(const std::optional<characters::DescriptionText>& description,
-                              bool descriptionExists);
+    // The loaded character's names by characters::loadedNames, from `stored` and the
+    // description's first line.
+    void takeNames(const core::AssistantNames& stored,
+                   const std::optional<characters::DescriptionText>& description,
+                   bool descriptionExists);
     void updateCaptions();
     QSize characterSize() const; // of the loaded character
     void moveCharacter(QPoint topLeft);
@@ -180,7 +181,7 @@ private:
     void finish();
 
     agent::Agent& m_agent;
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     settings::StoredSettings& m_settings;
     WindowHost& m_window;
     std::function<int()> m_coin;
@@ -214,9 +215,9 @@ private:
 
     ActiveCharacter m_character;
     ScriptRunner m_scripts;
-    IdleWatchdog m_watchdog;
+    RestWatchdog m_watchdog;
     Departure m_departure;
-    agent::ScheduledCall m_startupTick;
+    core::ScheduledCall m_startupTick;
     characters::FolderWatch m_folderWatch;
 };
 

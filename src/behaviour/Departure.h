@@ -4,8 +4,8 @@
 // that takes longer than ten seconds is unloaded at once, which hides it without animation.
 // Waiting is a state: the engine's signal or the clock ends it, never a nested event loop.
 
-#include "agent/Clock.h"
 #include "behaviour/ActiveCharacter.h"
+#include "core/Clock.h"
 
 #include <QMetaObject>
 #include <functional>
@@ -17,7 +17,7 @@ class Departure
 public:
     static constexpr int TimeoutMs = 10'000;
 
-    explicit Departure(agent::Clock& clock) : m_clock(clock) {}
+    explicit Departure(core::Clock& clock) : m_clock(clock) {}
     ~Departure();
     Departure(const Departure&) = delete;
     Departure& operator=(const Departure&) = delete;
@@ -32,13 +32,13 @@ public:
 private:
     void finish();
 
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     ActiveCharacter* m_character = nullptr;
     std::function<void()> m_done;
     agent::RequestPtr m_hide;
     QMetaObject::Connection m_finished;
-    agent::ScheduledCall m_unload;
-    agent::ScheduledCall m_timeout;
+    core::ScheduledCall m_unload;
+    core::ScheduledCall m_timeout;
 };
 
 } // namespace behaviour

@@ -17,7 +17,7 @@ public:
 
 } // namespace
 
-ScriptRunner::ScriptRunner(ActiveCharacter& character, agent::Clock& clock,
+ScriptRunner::ScriptRunner(ActiveCharacter& character, core::Clock& clock,
                            std::function<void()> ended)
     : m_character(character), m_clock(clock), m_ended(std::move(ended))
 {
@@ -34,7 +34,7 @@ void ScriptRunner::run(const QString& script, const QString& restAnimation)
         m_ended();
         return;
     }
-    runTokens(script, parseScript(script), 0, restAnimation);
+    runTokens(script, characters::parseScript(script), 0, restAnimation);
 }
 
 void ScriptRunner::play(const QString& animation)
@@ -43,13 +43,13 @@ void ScriptRunner::play(const QString& animation)
     m_own = m_character.lastRequest();
 }
 
-void ScriptRunner::runTokens(const QString& script, const QList<ScriptToken>& tokens,
+void ScriptRunner::runTokens(const QString& script, const QList<characters::ScriptToken>& tokens,
                              qsizetype from, const QString& restAnimation)
 {
-    using Kind = ScriptToken::Kind;
+    using Kind = characters::ScriptToken::Kind;
     try {
         for (qsizetype i = from; i < tokens.size(); ++i) {
-            const ScriptToken& token = tokens[i];
+            const characters::ScriptToken& token = tokens[i];
             switch (token.kind) {
             case Kind::Empty:
                 throw MalformedScript();

@@ -4,9 +4,9 @@
 // clock; the UI never sleeps. "$stop" stops the script's own last request, whatever else was
 // asked of the character during a wait. Every failure makes the character say so.
 
-#include "agent/Clock.h"
 #include "behaviour/ActiveCharacter.h"
-#include "behaviour/CommandScript.h"
+#include "characters/CommandScript.h"
+#include "core/Clock.h"
 
 #include <functional>
 
@@ -16,7 +16,7 @@ class ScriptRunner
 {
 public:
     // `ended` is called when a script has run its last token (or failed), not on cancel().
-    ScriptRunner(ActiveCharacter& character, agent::Clock& clock, std::function<void()> ended);
+    ScriptRunner(ActiveCharacter& character, core::Clock& clock, std::function<void()> ended);
 
     // Stops the last request, then runs `script`; a script still waiting is forgotten first.
     void run(const QString& script, const QString& restAnimation);
@@ -26,17 +26,17 @@ public:
     bool running() const { return m_pending.pending(); }
 
 private:
-    void runTokens(const QString& script, const QList<ScriptToken>& tokens, qsizetype from,
-                   const QString& restAnimation);
+    void runTokens(const QString& script, const QList<characters::ScriptToken>& tokens,
+                   qsizetype from, const QString& restAnimation);
     void sayFailure(const QString& script);
 
     void play(const QString& animation);
 
     ActiveCharacter& m_character;
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     std::function<void()> m_ended;
-    agent::ScheduledCall m_pending; // the rest of a script after a wait token
-    agent::RequestPtr m_own;        // the last request of the script running now
+    core::ScheduledCall m_pending; // the rest of a script after a wait token
+    agent::RequestPtr m_own;       // the last request of the script running now
 };
 
 } // namespace behaviour

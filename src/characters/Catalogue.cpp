@@ -3,10 +3,9 @@
 #include "acs/CharacterFile.h"
 #include "acs/Error.h"
 #include "acs/NameReader.h"
-#include "agent/Agent.h"
-#include "agent/Engine.h"
 #include "characters/DescriptionFile.h"
 #include "characters/LoadFailureText.h"
+#include "characters/ShownName.h"
 #include "core/Names.h"
 #include "settings/SettingsSchema.h"
 
@@ -166,15 +165,6 @@ void sortByDisplayName(Catalogue& catalogue)
 
 } // namespace
 
-QString readCharacterName(agent::Agent& agent, const QString& path)
-{
-    agent.SetConnected(true);
-    agent.Characters().Load(core::CharacterId, path);
-    QString name = agent.Characters().Character(core::CharacterId)->Name();
-    agent.Characters().Unload(core::CharacterId);
-    return name;
-}
-
 QStringList listCharacterFiles(const QString& folder)
 {
     return FolderFiles(folder).characterFiles();
@@ -228,12 +218,13 @@ QString userCharacterFolder()
 
 std::variant<QString, RefusedFile> readCharacterFileName(const QString& path, uint16_t languageId)
 {
+    // A file read only for its name costs a fraction of loading it (no engine, no window, almost
+    // no allocations), which counts with hundreds of files; a file that the quick read does not
+    // take is opened in full after all, for the format's own verdict and message.
     const std::filesystem::path location = QFileInfo(path).filesystemFilePath();
     if (const std::optional<std::u16string> name = acs::readNameOnly(location, languageId))
         return QString::fromStdU16String(*name);
-    // Opened in full for the format's verdict: what is wrong, as a code and in English. Its
-    // name is read from the opened file, as the engine reads it: the one character id may be
-    // in use by the character on the desktop when the folders are scanned again.
+    // Opened in full for the format's verdict: what is wrong, as a code and in English.
     try {
         const acs::CharacterFile file = acs::CharacterFile::open(location);
         return QString::fromStdU16String(file.name(languageId));
@@ -253,52 +244,48 @@ struct Refusal
     RefusedFile file;
 };
 
-// The name as readCharacterName gives it, for the same files. A file read only for its name
-// costs a fraction of loading it (no engine, no window, almost no allocations), which counts
-// with hundreds of files.
-QString readNameQuickly(agent::Agent& agent, const QString& path)
+// The character's own name in `languageId`, as the engine reads it when it loads the file.
+// Throws Refusal.
+QString readName(const QString& path, uint16_t languageId)
 {
-    agent.SetConnected(true);
-    auto name = readCharacterFileName(path, agent.engine().languageId());
+    auto name = readCharacterFileName(path, languageId);
     if (auto* refused = std::get_if<RefusedFile>(&name))
         throw Refusal{std::move(*refused)};
     return std::get<QString>(std::move(name));
 }
 
-// The entry of the character file `file` of `folder`: its name read quickly, the name it shows
-// the stored one, else its description's (`findDescription` of the file's base name), else its
-// own. Throws Refusal.
+// The entry of the character file `file` of `folder`: its name read quickly and the name the
+// chooser shows (its description found by `findDescription` of the file's base name). Throws
+// Refusal.
 template <typename FindDescription>
-CatalogueEntry readEntry(const QDir& folder, const QString& file, agent::Agent& agent,
+CatalogueEntry readEntry(const QDir& folder, const QString& file, uint16_t languageId,
                          const settings::SettingsStore& store,
                          const FindDescription& findDescription, QStringList& problems)
 {
     CatalogueEntry entry;
     entry.fileBase = file.chopped(CharacterSuffix.size());
     entry.characterFile = folder.filePath(file);
-    entry.characterName = readNameQuickly(agent, entry.characterFile);
-    entry.displayName = entry.characterName;
+    entry.characterName = readName(entry.characterFile, languageId);
     const QString key = settings::schema::characterKey(entry.characterName);
-    if (store.keyExists(key)) {
-        // The stored name wins; without one the description file is not consulted.
-        if (auto stored = settings::schema::read(store, key, settings::schema::NominativeName))
-            entry.displayName = *stored;
-    } else if (const QString description = findDescription(entry.fileBase);
-               !description.isEmpty()) {
-        try {
-            const QString name = Head(readFirstLine(description));
-            if (!core::isBlank(name))
-                entry.displayName = name;
-        } catch (const std::exception& e) {
-            // The character stays; only its description cannot be used.
-            problems.append(QString::fromUtf8(e.what()));
-        }
-    }
+    entry.displayName =
+        chooserName(entry.characterName, store.keyExists(key),
+                    settings::schema::read(store, key, settings::schema::NominativeName), [&] {
+                        const QString description = findDescription(entry.fileBase);
+                        if (description.isEmpty())
+                            return QString();
+                        try {
+                            return Head(readFirstLine(description));
+                        } catch (const std::exception& e) {
+                            // The character stays; only its description cannot be used.
+                            problems.append(QString::fromUtf8(e.what()));
+                            return QString();
+                        }
+                    });
     return entry;
 }
 
 // The entries of one folder, in the order of its sorted files.
-Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
+Catalogue scanFolder(const QString& folderPath, uint16_t languageId,
                      const settings::SettingsStore& store, CatalogueScan& scan)
 {
     Catalogue entries;
@@ -306,13 +293,13 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
     const FolderFiles files(folderPath);
     QStringList& problems = scan.problems;
     for (const QString& file : characterFilesWithForeignNames(folderPath))
-        problems.append(QStringLiteral("Не удалось загрузить персонажа из файла «%1»: в имени "
-                                       "файла есть байты не в кодировке UTF-8, переименуйте его.")
-                            .arg(folder.filePath(file)));
+        problems.append(loadFailureMessage(
+            folder.filePath(file),
+            QStringLiteral("в имени файла есть байты не в кодировке UTF-8, переименуйте его.")));
     for (const QString& file : files.characterFiles()) {
         try {
             entries.append(readEntry(
-                folder, file, agent, store,
+                folder, file, languageId, store,
                 [&files](const QString& base) { return files.find(base + DescriptionSuffix); },
                 problems));
         } catch (const Refusal& refusal) {
@@ -325,7 +312,7 @@ Catalogue scanFolder(const QString& folderPath, agent::Agent& agent,
 } // namespace
 
 std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
-                                                 const QStringList& folders, agent::Agent& agent,
+                                                 const QStringList& folders, uint16_t languageId,
                                                  const settings::SettingsStore& store)
 {
     const QFileInfo info(characterFile);
@@ -342,7 +329,7 @@ std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
     try {
         QStringList problems; // told by the scan that follows
         entry = readEntry(
-            dir, file, agent, store,
+            dir, file, languageId, store,
             [&dir](const QString& base) { return findDescriptionFile(dir.path(), base); },
             problems);
     } catch (const Refusal&) {
@@ -353,7 +340,7 @@ std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
         const QDir other(*earlier);
         for (const QString& name : FolderFiles(*earlier).unsortedCharacterFiles()) {
             try {
-                if (readNameQuickly(agent, other.filePath(name)) == entry->characterName)
+                if (readName(other.filePath(name), languageId) == entry->characterName)
                     return std::nullopt;
             } catch (const Refusal&) {
                 // Not a character: it hides nothing.
@@ -363,7 +350,7 @@ std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
     return entry;
 }
 
-CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
+CatalogueScan scanCharacterFiles(const QStringList& folders, uint16_t languageId,
                                  const settings::SettingsStore& store)
 {
     CatalogueScan scan;
@@ -373,7 +360,7 @@ CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent
         QSet<QString> earlier;
         for (const CatalogueEntry& entry : scan.entries)
             earlier.insert(entry.characterName);
-        for (CatalogueEntry& entry : scanFolder(folder, agent, store, scan)) {
+        for (CatalogueEntry& entry : scanFolder(folder, languageId, store, scan)) {
             if (!earlier.contains(entry.characterName))
                 scan.entries.append(std::move(entry));
         }

@@ -13,9 +13,6 @@
 #include <optional>
 #include <variant>
 
-namespace agent {
-class Agent;
-}
 namespace settings {
 class SettingsStore;
 }
@@ -55,10 +52,6 @@ struct CatalogueScan
 // as the refusal the user is told of.
 std::variant<QString, RefusedFile> readCharacterFileName(const QString& path, uint16_t languageId);
 
-// The character's own name, read by loading the file briefly under the one character id and
-// unloading it again. Throws agent::AgentError when the file cannot be loaded.
-QString readCharacterName(agent::Agent& agent, const QString& path);
-
 // The regular, non-hidden files of `folder` whose names end in ".acs" in any letter case,
 // sorted by name ignoring case in the user's locale.
 QStringList listCharacterFiles(const QString& folder);
@@ -79,8 +72,9 @@ QString userCharacterFolder();
 // Builds the catalogue from `folders` (a missing folder adds nothing), sorted by display name. A
 // character file that cannot be loaded is left out and named in `refused`; the others stay.
 // A character whose name an earlier folder already holds is left out: the program folder's
-// own characters win over the user's.
-CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent,
+// own characters win over the user's. Names are read in `languageId` (a Windows language id), as
+// the engine reads them.
+CatalogueScan scanCharacterFiles(const QStringList& folders, uint16_t languageId,
                                  const settings::SettingsStore& store);
 
 // The entry of one character file of `folders`, as a scan would make it, without reading the
@@ -89,7 +83,7 @@ CatalogueScan scanCharacterFiles(const QStringList& folders, agent::Agent& agent
 // holds a character of the same name (whose names alone are read for this). Problems with its
 // description are left to the scan to tell.
 std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
-                                                 const QStringList& folders, agent::Agent& agent,
+                                                 const QStringList& folders, uint16_t languageId,
                                                  const settings::SettingsStore& store);
 
 // Puts `kept`, the entry of the character on the desktop, into the catalogue of a new scan: it

@@ -39,7 +39,7 @@ QStringList characterFilesState(const QStringList& folders)
 
 } // namespace
 
-FolderWatch::FolderWatch(agent::Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
+FolderWatch::FolderWatch(core::Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
 {
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { notice(); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { notice(); });

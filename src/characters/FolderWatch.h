@@ -5,7 +5,7 @@
 // files of the folders (a trace written there, an editor's backup) are let pass: following
 // them would write the trace again and never settle. Nothing runs while nothing changes.
 
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -19,7 +19,7 @@ class FolderWatch : public QObject
 public:
     static constexpr int QuietMs = 300;
 
-    explicit FolderWatch(agent::Clock& clock, QObject* parent = nullptr);
+    explicit FolderWatch(core::Clock& clock, QObject* parent = nullptr);
 
     // Watches `folders` and `file` (when not empty) instead of what was watched before. A folder
     // that does not exist yet is watched through its nearest existing parent, so that creating
@@ -38,13 +38,13 @@ private:
     void settle();
     void watchPaths();
 
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     QStringList m_folders;
     QString m_file;
     QStringList m_seen; // the files that count, with their sizes and times
     bool m_started = false;
     QFileSystemWatcher m_watcher;
-    agent::ScheduledCall m_settle;
+    core::ScheduledCall m_settle;
 };
 
 } // namespace characters

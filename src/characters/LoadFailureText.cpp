@@ -36,4 +36,9 @@ QString loadFailurePhrase(acs::ErrorCode code)
     return QStringLiteral("файл не записывается");
 }
 
+QString loadFailureMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Не удалось загрузить персонажа из файла «%1»: %2").arg(path, reason);
+}
+
 } // namespace characters

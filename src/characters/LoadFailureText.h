@@ -12,4 +12,8 @@ namespace characters {
 // the closing full stop.
 QString loadFailurePhrase(acs::ErrorCode code);
 
+// "Не удалось загрузить персонажа из файла «path»: reason": what the user is told of a
+// character file the program cannot use.
+QString loadFailureMessage(const QString& path, const QString& reason);
+
 } // namespace characters

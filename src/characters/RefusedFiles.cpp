@@ -1,5 +1,7 @@
 #include "characters/RefusedFiles.h"
 
+#include "characters/LoadFailureText.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -47,9 +49,7 @@ QByteArray digestOf(const QList<RefusedFile>& files)
 RefusalMessage refusalMessage(const QList<RefusedFile>& files)
 {
     if (files.size() == 1) {
-        return {QStringLiteral("Не удалось загрузить персонажа из файла %1: %2.")
-                    .arg(quoted(files.front().path), files.front().reason),
-                {}};
+        return {loadFailureMessage(files.front().path, files.front().reason + u'.'), {}};
     }
     QStringList folders;
     for (const RefusedFile& file : files) {

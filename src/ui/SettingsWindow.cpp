@@ -1,8 +1,7 @@
 #include "ui/SettingsWindow.h"
 
-#include "agent/DroppedFiles.h"
-#include "agent/MenuCaption.h"
-#include "behaviour/IdleWatchdog.h"
+#include "core/DroppedFiles.h"
+#include "core/MenuCaption.h"
 #include "settings/StoredSettings.h"
 #include "ui/PeriodValidator.h"
 #include "ui/Pictures.h"
@@ -159,7 +158,7 @@ void setButtonCaption(QPushButton* button, const QString& prefix, const QString&
         QString unused;
         shown = prefix + fitted(name, metrics, nameWidth, unused) + suffix;
     }
-    button->setText(agent::literalCaption(shown));
+    button->setText(core::literalCaption(shown));
     button->setToolTip(toolTip);
 }
 
@@ -183,7 +182,7 @@ QAccessibleInterface* accessibleAsDialog(const QString& className, QObject* obje
 
 } // namespace
 
-SettingsWindow::SettingsWindow(agent::Clock& clock, QWidget* parent)
+SettingsWindow::SettingsWindow(core::Clock& clock, QWidget* parent)
     // A fixed size: no maximise button; minimise stays, as it hides the window to the tray.
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
@@ -345,7 +344,7 @@ void SettingsWindow::setChooserItem(int index, const QString& name)
     const QFontMetrics metrics = characterChooser->view()->fontMetrics();
     QString toolTip;
     characterChooser->setItemText(
-        index, fitted(name, metrics, agent::captionLimit(metrics, screen()), toolTip));
+        index, fitted(name, metrics, core::captionLimit(metrics, screen()), toolTip));
     characterChooser->setItemData(index, toolTip, Qt::ToolTipRole);
 }
 
@@ -368,7 +367,7 @@ void SettingsWindow::showNames(int index, const core::AssistantNames& names)
 void SettingsWindow::showIdlePeriod(int seconds)
 {
     // Only a field that says something else is changed, so "007" typed by the user stays.
-    if (behaviour::IdleWatchdog::parsePeriod(idlePeriodEdit->text()) == seconds)
+    if (PeriodValidator::parse(idlePeriodEdit->text()) == seconds)
         return;
     const QSignalBlocker quiet(idlePeriodEdit);
     idlePeriodEdit->setText(seconds == 0 ? QString() : QString::number(seconds));
@@ -387,17 +386,12 @@ void SettingsWindow::showStartAtLogin(bool on)
 
 void SettingsWindow::onIdlePeriodText(const QString& text)
 {
-    const auto period = behaviour::IdleWatchdog::parsePeriod(text);
+    const auto period = PeriodValidator::parse(text);
     if (!period) {
         idlePeriodEdit->clear(); // reports 0 through this handler again
         return;
     }
     emit idlePeriodEdited(*period);
-}
-
-agent::Desktop SettingsWindow::desktop() const
-{
-    return agent::currentDesktop();
 }
 
 void SettingsWindow::fadeOut(std::function<void()> done)
@@ -567,28 +561,28 @@ bool SettingsWindow::takeCharacterDrop(QObject* field, QEvent* event)
         (field != greetingEdit->viewport() && field != idlePeriodEdit))
         return false;
     auto* drop = static_cast<QDropEvent*>(event);
-    if (!drop->mimeData() || agent::droppedCharacterFiles(*drop->mimeData()).isEmpty())
+    if (!drop->mimeData() || core::droppedCharacterFiles(*drop->mimeData()).isEmpty())
         return false; // text for the fields
     if (type == QEvent::Drop)
         dropEvent(drop);
     else
-        agent::takeCharacterFiles(*drop);
+        core::takeCharacterFiles(*drop);
     return true;
 }
 
 void SettingsWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    agent::takeCharacterFiles(*event);
+    core::takeCharacterFiles(*event);
 }
 
 void SettingsWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    agent::takeCharacterFiles(*event);
+    core::takeCharacterFiles(*event);
 }
 
 void SettingsWindow::dropEvent(QDropEvent* event)
 {
-    if (const QStringList files = agent::takeCharacterFiles(*event); !files.isEmpty())
+    if (const QStringList files = core::takeCharacterFiles(*event); !files.isEmpty())
         emit charactersDropped(files);
 }
 

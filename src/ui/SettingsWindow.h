@@ -2,15 +2,15 @@
 // The settings window: the user chooses the character, sets its idle period and start at
 // login, edits the greeting, renames and dismisses the assistant. It owns the controls, says
 // what the user does through its signals, and shows what it is told; it keeps no settings of
-// its own. The assistant's transitions dim it and switch its input off through WindowHost.
+// its own. The assistant's transitions dim it and switch its input off through the program.
 // Character files dropped anywhere on it are reported (as a copy), not typed into its fields.
 
-#include "agent/Clock.h"
-#include "behaviour/WindowHost.h"
+#include "core/Clock.h"
 #include "core/Names.h"
 #include "ui/WindowFade.h"
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,11 +23,11 @@ class QToolButton;
 
 namespace ui {
 
-class SettingsWindow : public QWidget, public behaviour::WindowHost
+class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsWindow(agent::Clock& clock, QWidget* parent = nullptr);
+    explicit SettingsWindow(core::Clock& clock, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     // What the window shows; none of these reports back as an edit of the user's.
@@ -53,11 +53,11 @@ public:
     // Whether a tray holds the icon; losing it brings a hidden window back, minimised.
     void setTrayAvailable(bool available);
 
-    // behaviour::WindowHost
-    void fadeOut(std::function<void()> done) override;
-    void fadeIn(std::function<void()> done) override;
-    void setInputEnabled(bool enabled) override;
-    agent::Desktop desktop() const override;
+    // The assistant's transitions (through the program, which is their window host): the
+    // window dims and brightens, calling `done` at the end, and refuses input meanwhile.
+    void fadeOut(std::function<void()> done);
+    void fadeIn(std::function<void()> done);
+    void setInputEnabled(bool enabled);
     int opacity() const { return m_fade.opacity(); }
 
     QComboBox* characterChooser = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/TrayIcon.h"
 
-#include "agent/MenuCaption.h"
+#include "core/MenuCaption.h"
 #include "core/Names.h"
 #include "ui/Pictures.h"
 #include "ui/StatusNotifierItem.h"
@@ -133,7 +133,7 @@ void TrayIcon::setWindowShown(bool shown)
 void TrayIcon::setExitCaption(const QString& text)
 {
     // The name in it is shown as typed: an "&" in it marks no mnemonic.
-    agent::setMenuCaption(m_menu, *dismissAction, agent::literalCaption(text));
+    core::setMenuCaption(m_menu, *dismissAction, core::literalCaption(text));
 }
 
 } // namespace ui

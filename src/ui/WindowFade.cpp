@@ -2,7 +2,7 @@
 
 namespace ui {
 
-WindowFade::WindowFade(agent::Clock& clock, std::function<void(int)> apply)
+WindowFade::WindowFade(core::Clock& clock, std::function<void(int)> apply)
     : m_clock(clock), m_apply(std::move(apply))
 {
 }

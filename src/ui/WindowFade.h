@@ -3,7 +3,7 @@
 // moves 50 steps (of 255) towards 105 (fading out) or 255 (fading in), and the fade ends on
 // the tick that finds it there. Driven by the clock, so tests move time themselves.
 
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <functional>
 
@@ -18,7 +18,7 @@ public:
     static constexpr int Opaque = 255;
 
     // `apply` sets the window's opacity (0 to 255) on every tick.
-    WindowFade(agent::Clock& clock, std::function<void(int opacity)> apply);
+    WindowFade(core::Clock& clock, std::function<void(int opacity)> apply);
 
     // `done` runs when the fade has ended, or at once when another fade replaces it (so that
     // nothing waiting for it is left waiting).
@@ -31,12 +31,12 @@ private:
     void begin(bool in, std::function<void()> done);
     void step();
 
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     std::function<void(int)> m_apply;
     int m_opacity = Opaque;
     bool m_in = false;
     std::function<void()> m_done;
-    agent::ScheduledCall m_next;
+    core::ScheduledCall m_next;
 };
 
 } // namespace ui

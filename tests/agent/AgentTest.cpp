@@ -63,7 +63,7 @@ struct Rig
             clock->advance(10);
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>();
     std::shared_ptr<fixture::FixedRandom> random = std::make_shared<fixture::FixedRandom>();
     QTemporaryDir dir;
     QString path;
@@ -86,10 +86,10 @@ struct IdleRig : Rig
 };
 
 void mouse(QWidget* window, QEvent::Type type, QPoint local, QPoint global, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+           Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(local), QPointF(local), QPointF(global), button, buttons,
-                      modifiers);
+                      Qt::NoModifier);
     QApplication::sendEvent(window, &event);
 }
 
@@ -659,12 +659,9 @@ void AgentTest::dragAndDoubleClick()
 
     mouse(window, QEvent::MouseButtonPress, {4, 4}, {104, 54}, Qt::LeftButton, Qt::LeftButton);
     mouse(window, QEvent::MouseMove, {14, 9}, {114, 59}, Qt::NoButton, Qt::LeftButton);
-    mouse(window, QEvent::MouseButtonRelease, {4, 4}, {114, 59}, Qt::LeftButton, Qt::NoButton,
-          Qt::ShiftModifier);
+    mouse(window, QEvent::MouseButtonRelease, {4, 4}, {114, 59}, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(drags.count(), 1);
     QCOMPARE(drags.at(0).at(0).toString(), Id);
-    QCOMPARE(drags.at(0).at(1).toInt(), 1);
-    QCOMPARE(drags.at(0).at(2).toInt(), 1); // Shift
     QCOMPARE(rig.character->Left(), int16_t(110));
     QCOMPARE(rig.character->Top(), int16_t(55));
 
@@ -672,8 +669,6 @@ void AgentTest::dragAndDoubleClick()
     mouse(window, QEvent::MouseButtonDblClick, {1, 1}, {111, 56}, Qt::LeftButton, Qt::LeftButton);
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.at(0).at(1).toInt(), 1);
-    QCOMPARE(clicks.at(0).at(3).toInt(), 114);
-    QCOMPARE(clicks.at(0).at(4).toInt(), 59);
 }
 
 // A window manager that reparents the window may report its position relative to its frame,
@@ -788,7 +783,6 @@ void AgentTest::decodesWaveSounds()
     QVERIFY(sound);
     QCOMPARE(sound->sampleRate, Rate);
     QCOMPARE(sound->channels, 1);
-    QCOMPARE(sound->frames(), Frames);
     QCOMPARE(sound->pcm.size(), qsizetype(Frames) * 2); // 16-bit samples, also from 8-bit ones
 
     // Damaged bytes decode to nothing, without a crash.

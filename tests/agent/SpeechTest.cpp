@@ -134,7 +134,7 @@ void SpeechTest::lateEventsAndStop()
 // be ended by its owner from inside the last moment it shows.
 void SpeechTest::followShowsEachChangeOnTime()
 {
-    ManualClock clock;
+    core::ManualClock clock;
     clock.advance(1'000);
     auto owned = std::make_unique<LateDriver>();
     LateDriver& driver = *owned;

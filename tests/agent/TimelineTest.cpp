@@ -168,7 +168,7 @@ void TimelineTest::phases()
     const acs::CharacterFile file = acs::CharacterFile::open(
         fixture::writeCharacter(dir, fixture::makeCharacter()).toStdString());
     FrameCache frames(file);
-    ManualClock clock;
+    core::ManualClock clock;
     fixture::FixedRandom random;
     QStringList shown;
     Performance::Hooks hooks;

@@ -3,6 +3,7 @@
 #include "app/Program.h"
 
 #include "agent/Agent.h"
+#include "agent/Placement.h"
 #include "app/Launch.h"
 #include "support/ProgramFixture.h"
 #include "support/TestCharacters.h"
@@ -118,7 +119,7 @@ void ProgramTest::startsAndEndsStartUpOnFirstTick()
     QVERIFY(f.window().isVisible());
     QVERIFY(!f.assistant().startupEnded());
     // Default position: 200 pixels from the screen's right and bottom edges.
-    const QSize screen = f.window().desktop().monitors.first().geometry.size();
+    const QSize screen = agent::currentDesktop().monitors.first().geometry.size();
     QCOMPARE(int(f.assistant().character()->Left()), screen.width() - 200);
     QCOMPARE(int(f.assistant().character()->Top()), screen.height() - 200);
 
@@ -360,14 +361,14 @@ void ProgramTest::withoutATrayTheWindowMinimises()
         else if (putAway == u"minimise")
             f.window().setWindowState(Qt::WindowMinimized);
         else
-            emit f.agent.DblClick(QStringLiteral("Owl"), 1, 0, 10, 10);
+            emit f.agent.DblClick(QStringLiteral("Owl"), 1);
     }
     QVERIFY(f.window().inTray());
     QVERIFY(f.window().isVisible()); // on the taskbar, never hidden out of reach
     QVERIFY(f.window().isMinimized());
     QCOMPARE(f.program->tray().settingsAction->text(), QStringLiteral("Настройка помощника"));
     // Double-clicking the character brings it back.
-    emit f.agent.DblClick(QStringLiteral("Owl"), 1, 0, 10, 10);
+    emit f.agent.DblClick(QStringLiteral("Owl"), 1);
     QVERIFY(!f.window().inTray());
     QVERIFY(!f.window().isMinimized());
     QCOMPARE(f.finished, 0);

@@ -4,6 +4,7 @@
 
 #include "agent/Agent.h"
 #include "agent/CharacterEngine.h"
+#include "agent/Placement.h"
 #include "app/Program.h"
 #include "core/Names.h"
 #include "support/ProgramFixture.h"
@@ -45,7 +46,7 @@ struct TracedProgram
 
     app::Program& program() { return *fixture->program; }
     agent::Agent& agent() { return fixture->agent; }
-    agent::ManualClock& clock() { return *fixture->clock; }
+    core::ManualClock& clock() { return *fixture->clock; }
     agent::Character& character() { return *fixture->assistant().character(); }
     // Starts the program and lets start-up end.
     void start()
@@ -185,7 +186,7 @@ void TraceTest::startUpCallsAsMadeWithTheirEnds()
     // only then is the character on the screen.
     QTRY_VERIFY(p.output->data().endsWith(" event Shown\n"));
     const QString cat = QDir(p.env.programFolder()).filePath(QStringLiteral("cat.acs"));
-    const QSize screen = p.program().window().desktop().monitors.first().geometry.size();
+    const QSize screen = agent::currentDesktop().monitors.first().geometry.size();
     // Times count from the trace's start, not from the clock's; the appearance animation has
     // two frames of 100 ms; start-up ends on the first tick. The menu's captions have the
     // names in them. The chooser's items are listed as they are told to it.
@@ -286,12 +287,12 @@ void TraceTest::userEvents()
         emit p.agent().Hide(core::CharacterId, agent::HideCause::User);
         break;
     case UserEvent::DoubleClick:
-        emit p.agent().DblClick(core::CharacterId, 1, 0, 5, 6);
+        emit p.agent().DblClick(core::CharacterId, 1);
         break;
     case UserEvent::Drag:
         p.character().SetLeft(300);
         p.character().SetTop(200);
-        emit p.agent().DragComplete(core::CharacterId, 1, 0, 5, 6);
+        emit p.agent().DragComplete(core::CharacterId);
         break;
     case UserEvent::Menu:
         p.character().engine().openMenu(QPoint(10, 10))->hide();
@@ -307,7 +308,7 @@ void TraceTest::userEvents()
 enum class DirectCall
 {
     UnknownAnimation,
-    SpeakWithAddress,
+    Speak,
     Hide,
     StopARequest,
     StopBeforeItRuns,
@@ -327,9 +328,7 @@ void TraceTest::callsAndTheirErrors_data()
     QTest::newRow("unknown animation")
         << DirectCall::UnknownAnimation
         << QStringLiteral("call Play \"Fly\" -> error \"У персонажа «Cat» нет анимации «Fly»\"");
-    QTest::newRow("speak with an address")
-        << DirectCall::SpeakWithAddress
-        << QStringLiteral("call Speak \"Hi\" \"https://example.org\" -> #4");
+    QTest::newRow("speak") << DirectCall::Speak << QStringLiteral("call Speak \"Hi\" -> #4");
     QTest::newRow("hide") << DirectCall::Hide << QStringLiteral("call Hide \"\" -> #4");
     // A request is named by its number also once it has finished.
     QTest::newRow("stop a request") << DirectCall::StopARequest << QStringLiteral("call Stop #3");
@@ -369,8 +368,8 @@ void TraceTest::callsAndTheirErrors()
         case DirectCall::UnknownAnimation:
             character->Play(QStringLiteral("Fly"));
             break;
-        case DirectCall::SpeakWithAddress:
-            character->Speak(QStringLiteral("Hi"), QStringLiteral("https://example.org"));
+        case DirectCall::Speak:
+            character->Speak(QStringLiteral("Hi"));
             break;
         case DirectCall::Hide:
             character->Hide(false);

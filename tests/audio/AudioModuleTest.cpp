@@ -141,7 +141,7 @@ private slots:
         const QTemporaryDir emptyFolder;
         const WarningLog warnings;
         auto library = std::make_shared<AudioLibrary>(emptyFolder.path());
-        auto clock = std::make_shared<ManualClock>();
+        auto clock = std::make_shared<core::ManualClock>();
         EngineOptions options = testsupport::quietEngine(clock, 0x0419);
         options.sound = true;
         options.audio = library;

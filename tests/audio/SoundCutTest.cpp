@@ -15,7 +15,7 @@ namespace {
 
 struct SoundLog
 {
-    std::vector<int> played; // frames of each sound
+    std::vector<qsizetype> played; // bytes of each sound
     int stops = 0;
 };
 
@@ -23,7 +23,7 @@ class FakeSounds final : public SoundOutput
 {
 public:
     explicit FakeSounds(SoundLog& log) : m_log(log) {}
-    void play(const DecodedSound& sound) override { m_log.played.push_back(sound.frames()); }
+    void play(const DecodedSound& sound) override { m_log.played.push_back(sound.pcm.size()); }
     void stop() override { ++m_log.stops; }
     int playing() const override { return 0; }
 
@@ -68,7 +68,7 @@ private slots:
     {
         QFETCH(bool, stopped);
         SoundLog log;
-        auto clock = std::make_shared<ManualClock>();
+        auto clock = std::make_shared<core::ManualClock>();
         EngineOptions options = testsupport::quietEngine(clock, 0x0419);
         options.sound = true;
         options.audio = std::make_shared<FakeModule>(log);

@@ -3,9 +3,9 @@
 // a temporary folder, and a recording stand-in for the settings window whose fades end at once.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "agent/EngineOptions.h"
 #include "behaviour/Assistant.h"
+#include "core/Clock.h"
 #include "core/ErrorGuard.h"
 #include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
@@ -68,7 +68,7 @@ class BehaviourFixture
 {
 public:
     BehaviourFixture()
-        : clock(std::make_shared<agent::ManualClock>()),
+        : clock(std::make_shared<core::ManualClock>()),
           agent(testsupport::quietEngine(clock, 0x0419)),
           store(QDir(env.configHome()).filePath(QStringLiteral("velmora/settings.reg"))),
           autostart(env.configHome()),
@@ -135,7 +135,7 @@ public:
     }
 
     IsolatedEnvironment env;
-    std::shared_ptr<agent::ManualClock> clock;
+    std::shared_ptr<core::ManualClock> clock;
     agent::Agent agent;
     settings::SettingsStore store;
     settings::Autostart autostart;

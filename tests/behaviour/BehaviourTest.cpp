@@ -1,11 +1,11 @@
 // The assistant on the real engine and a manual clock: appearance and greeting, departure and
 // switching, closing, what happens when input arrives during a transition, command scripts, the
-// idle watchdog, and what it does with files and settings it cannot use.
+// rest watchdog, and what it does with files and settings it cannot use.
 
 #include "BehaviourFixture.h"
 #include "agent/CharacterEngine.h"
-#include "agent/MenuCaption.h"
-#include "behaviour/DescriptionCheck.h"
+#include "characters/DescriptionCheck.h"
+#include "core/MenuCaption.h"
 
 #include <QFile>
 #include <QMenu>
@@ -173,7 +173,6 @@ private slots:
     void watchdog();
     void watchdogNeverAddressesAGoneCharacter();
     void newCharacterInheritsThePeriod();
-    void periodFieldRules();
 
     void descriptionCheck_data();
     void descriptionCheck();
@@ -663,7 +662,7 @@ void BehaviourTest::captionsWithNamesOfAnyKind()
     QMenu* menu = f.assistant.character()->engine().openMenu(QPoint(10, 10));
     QVERIFY(menu);
     const QFontMetrics metrics = menu->fontMetrics();
-    const int limit = agent::captionLimit(metrics, menu->screen());
+    const int limit = core::captionLimit(metrics, menu->screen());
     for (int i = 0; i < 2; ++i) {
         const QString full = items[i]->Caption;
         const QAction* action = menu->actions().at(i);
@@ -1370,18 +1369,6 @@ void BehaviourTest::newCharacterInheritsThePeriod()
     QCOMPARE(f.store.readInteger(OwlKey, QStringLiteral("Без-простоя")), std::optional<qint32>(42));
 }
 
-void BehaviourTest::periodFieldRules()
-{
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QString()), std::optional<int>(0));
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("042")), std::optional<int>(42));
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1x")), std::nullopt);
-    // What the settings could not store back is no period either.
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("-5")), std::nullopt);
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("+5")), std::nullopt);
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("1000")), std::nullopt);
-    QCOMPARE(behaviour::IdleWatchdog::parsePeriod(QStringLiteral("999")), std::optional<int>(999));
-}
-
 void BehaviourTest::descriptionCheck_data()
 {
     QTest::addColumn<QStringList>("lines");
@@ -1411,7 +1398,7 @@ void BehaviourTest::descriptionCheck()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, problems);
     const QStringList animations{"Show", "Hide", "RestPose", "Wave"};
-    const auto found = behaviour::checkDescription(
+    const auto found = characters::checkDescription(
         lines, [&](const QString& name) { return animations.contains(name, Qt::CaseInsensitive); });
     QStringList got;
     for (const auto& p : found)

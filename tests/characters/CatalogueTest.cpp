@@ -5,9 +5,11 @@
 #include "acs/CharacterFile.h"
 #include "acs/Error.h"
 #include "agent/Agent.h"
+#include "agent/Engine.h"
 #include "agent/EngineOptions.h"
 #include "characters/FolderWatch.h"
 #include "characters/LoadFailureText.h"
+#include "core/Names.h"
 #include "settings/SettingsStore.h"
 #include "support/QuietEngine.h"
 #include "support/TestCharacters.h"
@@ -27,6 +29,16 @@
 using characters::Catalogue;
 
 namespace {
+
+// The character's own name as the engine gives it once the file is loaded: the scan's quick
+// read must agree with it.
+QString nameAsLoaded(agent::Agent& agent, const QString& path)
+{
+    agent.Characters().Load(core::CharacterId, path);
+    QString name = agent.Characters().Character(core::CharacterId)->Name();
+    agent.Characters().Unload(core::CharacterId);
+    return name;
+}
 
 QStringList column(const Catalogue& catalogue, QString characters::CatalogueEntry::*field)
 {
@@ -67,7 +79,8 @@ struct Fixture
 
     characters::CatalogueScan scanWithProblems()
     {
-        return characters::scanCharacterFiles({env.programFolder()}, agent, store);
+        return characters::scanCharacterFiles({env.programFolder()}, agent.engine().languageId(),
+                                              store);
     }
     Catalogue scan() { return scanWithProblems().entries; }
 
@@ -168,8 +181,7 @@ private slots:
 
         // The scan leaves no character loaded: the identifier is free.
         QVERIFY(f.agent.Characters().ids().isEmpty());
-        QCOMPARE(characters::readCharacterName(f.agent, f.path(QStringLiteral("One.acs"))),
-                 QStringLiteral("Twin"));
+        QCOMPARE(nameAsLoaded(f.agent, f.path(QStringLiteral("One.acs"))), QStringLiteral("Twin"));
     }
 
     // The program folder's characters, then the user's; on a clash of character names the
@@ -222,7 +234,8 @@ private slots:
         }
         QCOMPARE(characters::userCharacterFolder(), userFolder); // from XDG_DATA_HOME
         const Catalogue catalogue =
-            characters::scanCharacterFiles({f.env.programFolder(), userFolder}, f.agent, f.store)
+            characters::scanCharacterFiles({f.env.programFolder(), userFolder},
+                                           f.agent.engine().languageId(), f.store)
                 .entries;
         QStringList seen;
         for (const characters::CatalogueEntry& entry : catalogue) {
@@ -366,12 +379,13 @@ private slots:
         recipe.russianName = QStringLiteral("Сова");
         QVERIFY(testsupport::writeTestCharacter(f.path(QStringLiteral("owl.acs")), recipe));
         agent::Agent agent{
-            testsupport::quietEngine(std::make_shared<agent::ManualClock>(), uint16_t(language))};
+            testsupport::quietEngine(std::make_shared<core::ManualClock>(), uint16_t(language))};
         const Catalogue catalogue =
-            characters::scanCharacterFiles({f.env.programFolder()}, agent, f.store).entries;
+            characters::scanCharacterFiles({f.env.programFolder()}, agent.engine().languageId(),
+                                           f.store)
+                .entries;
         QCOMPARE(characterNames(catalogue), QStringList{name});
-        QCOMPARE(characters::readCharacterName(agent, f.path(QStringLiteral("owl.acs"))), name);
-        QVERIFY(agent.Connected());
+        QCOMPARE(nameAsLoaded(agent, f.path(QStringLiteral("owl.acs"))), name);
     }
 
     // The description file is found whatever the case of either suffix; the real names stay.
@@ -425,7 +439,7 @@ private slots:
         QVERIFY(home.isValid());
         const QDir parent(home.path());
         const QDir folder(home.filePath(QStringLiteral("velmora/characters")));
-        agent::ManualClock clock;
+        core::ManualClock clock;
         characters::FolderWatch watch(clock);
         QSignalSpy settled(&watch, &characters::FolderWatch::settled);
         watch.watch({folder.path()}, {});

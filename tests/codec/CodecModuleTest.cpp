@@ -33,7 +33,8 @@ private slots:
         QVERIFY(sound && *sound);
         QCOMPARE((*sound)->channels, 2);
         QCOMPARE((*sound)->sampleRate, 8000);
-        QCOMPARE(size_t((*sound)->frames()), 2 * codectest::ImaFramesPerBlock);
+        // 16-bit samples, two channels.
+        QCOMPARE(size_t((*sound)->pcm.size()), 2 * codectest::ImaFramesPerBlock * 2 * 2);
     }
 
     void undecodableSoundsStaySilent()

@@ -95,7 +95,8 @@ private slots:
         for (size_t i = 0; i < m_data.sounds.size(); ++i) {
             // Decoded as the engine decodes it, to 16-bit samples.
             const agent::DecodedSoundPtr sound = agent::decodeWave(m_data.sounds[i]);
-            QVERIFY2(sound && sound->frames() > 100, qPrintable(QString::number(i)));
+            QVERIFY2(sound && sound->pcm.size() > 100 * sound->channels * 2,
+                     qPrintable(QString::number(i)));
             adpcm = adpcm || waveFormatTag(m_data.sounds[i]) == 2; // Microsoft ADPCM
         }
         QVERIFY(adpcm);

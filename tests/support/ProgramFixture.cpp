@@ -24,7 +24,7 @@ void addCharacter(const IsolatedEnvironment& env, const QString& base, const QSt
 
 ProgramFixture::ProgramFixture(IsolatedEnvironment& environment, const QStringList& urlHandler,
                                const std::function<void(ProgramFixture&)>& beforeProgram)
-    : env(environment), clock(std::make_shared<agent::ManualClock>()),
+    : env(environment), clock(std::make_shared<core::ManualClock>()),
       agent(quietEngine(clock, 0x0419))
 {
     core::setErrorReporter([this](const QString& message, std::function<void()> afterClose) {

@@ -3,8 +3,8 @@
 // isolated environment, with the messages it would show collected instead of shown.
 
 #include "agent/Agent.h"
-#include "agent/Clock.h"
 #include "app/Program.h"
+#include "core/Clock.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
@@ -37,7 +37,7 @@ struct ProgramFixture
     void wait(int ms) { clock->advance(ms); }
 
     IsolatedEnvironment& env;
-    std::shared_ptr<agent::ManualClock> clock;
+    std::shared_ptr<core::ManualClock> clock;
     agent::Agent agent;
     QStringList messages;  // the messages the program would have shown
     QStringList questions; // the questions it asked, each answered at once

@@ -2,15 +2,15 @@
 // Engine options for tests: time moves only when the test says so, chance always picks the
 // first choice, and no sound plays.
 
-#include "agent/Clock.h"
 #include "agent/EngineOptions.h"
+#include "core/Clock.h"
 
 #include <memory>
 
 namespace testsupport {
 
 inline agent::EngineOptions
-quietEngine(std::shared_ptr<agent::ManualClock> clock = std::make_shared<agent::ManualClock>(),
+quietEngine(std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>(),
             uint16_t languageId = 0x0409)
 {
     agent::EngineOptions options;

@@ -4,9 +4,10 @@
 
 #include "ui/SettingsWindow.h"
 
-#include "agent/Clock.h"
-#include "agent/MenuCaption.h"
+#include "core/Clock.h"
+#include "core/MenuCaption.h"
 #include "settings/StoredSettings.h"
+#include "ui/PeriodValidator.h"
 #include "ui/RenameDialog.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowFade.h"
@@ -48,6 +49,8 @@ private slots:
     void placeholderReplacesTheSelection();
     void greetingTakesNoMoreThanIsKept_data();
     void greetingTakesNoMoreThanIsKept();
+    void periodRules_data();
+    void periodRules();
     void periodField_data();
     void periodField();
     void shownValuesAreNotReportedBack();
@@ -150,7 +153,7 @@ void SettingsWindowTest::fading()
 {
     QFETCH(QString, fades);
     QFETCH(QList<int>, steps);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     QList<int> seen;
     ui::WindowFade fade(clock, [&](int opacity) { seen << opacity; });
     int ended = 0;
@@ -169,7 +172,7 @@ void SettingsWindowTest::fading()
 
 void SettingsWindowTest::aNewFadeEndsTheOldOne()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::WindowFade fade(clock, [](int) {});
     bool firstEnded = false;
     fade.fadeOut([&] { firstEnded = true; });
@@ -182,7 +185,7 @@ void SettingsWindowTest::aNewFadeEndsTheOldOne()
 
 void SettingsWindowTest::enterAddsNoLineBreakAndTabMovesOn()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy edited(&window, &ui::SettingsWindow::greetingEdited);
@@ -197,7 +200,7 @@ void SettingsWindowTest::enterAddsNoLineBreakAndTabMovesOn()
 
 void SettingsWindowTest::placeholderReplacesTheSelection()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.showGreeting(QStringLiteral("Привет, друг!"));
     QTextCursor cursor = window.greetingEdit->textCursor();
@@ -236,7 +239,7 @@ void SettingsWindowTest::greetingTakesNoMoreThanIsKept()
     QFETCH(bool, selected);
     QFETCH(QString, how);
     QFETCH(qsizetype, after);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     window.showGreeting(QString(before, u'ж'));
@@ -256,6 +259,27 @@ void SettingsWindowTest::greetingTakesNoMoreThanIsKept()
     if (!edited.isEmpty())
         QCOMPARE(edited.last().at(0).toString().size(), after);
     QCOMPARE(window.greetingEdit->wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+void SettingsWindowTest::periodRules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int>>("period");
+    QTest::newRow("empty is off") << QString() << std::optional<int>(0);
+    QTest::newRow("leading zero") << "042" << std::optional<int>(42);
+    QTest::newRow("largest") << "999" << std::optional<int>(999);
+    QTest::newRow("too long for the settings") << "1000" << std::optional<int>();
+    QTest::newRow("letter") << "1x" << std::optional<int>();
+    // A sign would be stored as a negative dword that the settings reader calls damaged.
+    QTest::newRow("minus") << "-5" << std::optional<int>();
+    QTest::newRow("plus") << "+5" << std::optional<int>();
+    QTest::newRow("spaces") << " 5" << std::optional<int>();
+}
+
+void SettingsWindowTest::periodRules()
+{
+    QFETCH(QString, text);
+    QTEST(ui::PeriodValidator::parse(text), "period");
 }
 
 void SettingsWindowTest::periodField_data()
@@ -290,7 +314,7 @@ void SettingsWindowTest::periodField_data()
 void SettingsWindowTest::periodField()
 {
     QFETCH(QString, typed);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy edited(&window, &ui::SettingsWindow::idlePeriodEdited);
@@ -311,7 +335,7 @@ void SettingsWindowTest::periodField()
 
 void SettingsWindowTest::shownValuesAreNotReportedBack()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     QSignalSpy period(&window, &ui::SettingsWindow::idlePeriodEdited);
     QSignalSpy greeting(&window, &ui::SettingsWindow::greetingEdited);
@@ -335,7 +359,7 @@ void SettingsWindowTest::shownValuesAreNotReportedBack()
 
 void SettingsWindowTest::closeBoxAsksTheProgram()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy asked(&window, &ui::SettingsWindow::closeRequested);
@@ -362,7 +386,7 @@ void SettingsWindowTest::putAwayFollowsTheWindowManager()
     QFETCH(QString, how);
     QFETCH(bool, onScreenFirst);
     QFETCH(bool, tray);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.setTrayAvailable(tray);
     QSignalSpy appeared(&window, &ui::SettingsWindow::appeared);
@@ -411,7 +435,7 @@ void SettingsWindowTest::fixedSizeWindowsAskForTheirButtons()
 {
     QFETCH(bool, settingsWindow);
     QFETCH(bool, minimise);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     ui::RenameDialog dialog;
     const Qt::WindowFlags flags = settingsWindow ? window.windowFlags() : dialog.windowFlags();
@@ -425,7 +449,7 @@ void SettingsWindowTest::fixedSizeWindowsAskForTheirButtons()
 
 void SettingsWindowTest::everyControlIsNamedForScreenReaders()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     ui::RenameDialog dialog;
     QStringList groupTitles;
@@ -538,7 +562,7 @@ void SettingsWindowTest::silverUnderLabelsAndFields_data()
 void SettingsWindowTest::silverUnderLabelsAndFields()
 {
     QFETCH(QString, what);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QWidget* widget = what == u"period"     ? static_cast<QWidget*>(window.idlePeriodEdit)
@@ -562,14 +586,14 @@ void SettingsWindowTest::silverUnderLabelsAndFields()
 
 void SettingsWindowTest::startAtLoginNamesTheLogin()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     QCOMPARE(window.autostartBox->text(), QStringLiteral("Показать помощника при входе в систему"));
 }
 
 void SettingsWindowTest::creditFitsItsWidth()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     QCOMPARE(window.creditLabel->width(), 205);
     const QFontMetrics metrics(window.creditLabel->font());
@@ -588,7 +612,7 @@ void SettingsWindowTest::creditTooltipIsReadable_data()
 void SettingsWindowTest::creditTooltipIsReadable()
 {
     QFETCH(bool, hovered);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -622,7 +646,7 @@ void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly_data()
 void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly()
 {
     QFETCH(Qt::MouseButton, button);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QSignalSpy site(&window, &ui::SettingsWindow::siteRequested);
@@ -632,7 +656,7 @@ void SettingsWindowTest::creditOpensTheSiteOnLeftClickOnly()
 
 void SettingsWindowTest::tooltipsKeepTwoCleanLines()
 {
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     for (const QWidget* w : {static_cast<QWidget*>(window.idlePeriodEdit),
                              static_cast<QWidget*>(window.creditLabel)}) {
@@ -741,7 +765,7 @@ void SettingsWindowTest::namesOfAnyLength()
 {
     QFETCH(QString, name);
     QFETCH(bool, shortened);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.setCharacterNames({name, QStringLiteral("Owl")});
     window.showNames(1, {name, name});
@@ -773,7 +797,7 @@ void SettingsWindowTest::namesOfAnyLength()
 
     // Both chooser items, the one set at the start and the one set with the names.
     const QFontMetrics itemMetrics = window.characterChooser->view()->fontMetrics();
-    const int limit = agent::captionLimit(itemMetrics, window.screen());
+    const int limit = core::captionLimit(itemMetrics, window.screen());
     for (int index : {0, 1}) {
         const QString item = window.characterChooser->itemText(index);
         const QString toolTip =
@@ -799,7 +823,7 @@ void SettingsWindowTest::namesOfAnyLength()
     QVERIFY(!marksMnemonic(tray.dismissAction->text()));
     const QString shown = shownCaption(tray.dismissAction->text());
     QVERIFY(menu.fontMetrics().horizontalAdvance(shown) <=
-            agent::captionLimit(menu.fontMetrics(), menu.screen()));
+            core::captionLimit(menu.fontMetrics(), menu.screen()));
     QCOMPARE(shown == exitCaption, !shortened);
     if (shortened) {
         QVERIFY(menu.toolTipsVisible());

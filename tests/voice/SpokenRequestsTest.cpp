@@ -24,7 +24,7 @@ const QString Id = QStringLiteral("Owl");
 
 struct Rig
 {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>();
     std::shared_ptr<FakeSynthesizer> synthesizer = std::make_shared<FakeSynthesizer>();
     OutputLog output;
     bool outputAvailable = true;

@@ -67,7 +67,7 @@ acs::VoiceInfo russianFemale()
 
 struct Fixture
 {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<core::ManualClock> clock = std::make_shared<core::ManualClock>();
     std::shared_ptr<EngineOptions> options = [this] {
         auto o = std::make_shared<EngineOptions>();
         o->clock = clock;
@@ -80,7 +80,7 @@ struct Fixture
     std::unique_ptr<VoiceDriver> driver(bool outputAvailable = true, bool startAtOnce = false)
     {
         return std::make_unique<VoiceDriver>(
-            russianFemale(), options, synthesizer,
+            russianFemale(), clock, *options, synthesizer,
             std::make_unique<FakeOutput>(output, outputAvailable, startAtOnce));
     }
 };

@@ -5,7 +5,7 @@
 
 #include "Command.h"
 #include "ToolSupport.h"
-#include "behaviour/DescriptionCheck.h"
+#include "characters/DescriptionCheck.h"
 #include "characters/DescriptionFile.h"
 
 #include <QTextStream>
@@ -20,7 +20,7 @@ int runCheckDescription(const QStringList& args)
     const acs::CharacterFile character = openCharacter(characterPath);
     const characters::DescriptionText description = characters::readDescription(descriptionPath);
 
-    const auto problems = behaviour::checkDescription(
+    const auto problems = characters::checkDescription(
         characters::splitLines(description.text), [&](const QString& animation) {
             return character.findAnimation(animation.toStdU16String()).has_value();
         });

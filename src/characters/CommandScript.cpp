@@ -1,6 +1,6 @@
-#include "behaviour/CommandScript.h"
+#include "characters/CommandScript.h"
 
-namespace behaviour {
+namespace characters {
 
 namespace {
 
@@ -34,4 +34,4 @@ QList<ScriptToken> parseScript(const QString& script)
     return tokens;
 }
 
-} // namespace behaviour
+} // namespace characters

@@ -20,7 +20,7 @@ namespace behaviour {
 class Assistant;
 }
 
-namespace ui {
+namespace app {
 
 class DroppedCharacters : public QObject
 {
@@ -54,4 +54,4 @@ private:
     QMetaObject::Connection m_catalogueWait;
 };
 
-} // namespace ui
+} // namespace app

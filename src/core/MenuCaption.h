@@ -10,7 +10,7 @@ class QMenu;
 class QScreen;
 class QString;
 
-namespace agent {
+namespace core {
 
 // The widest a caption is shown: 40 average characters of the font, and never more than half
 // of the screen (when there is one).
@@ -27,4 +27,4 @@ void shortenLongCaptions(QMenu& menu);
 // `text` as an action text that shows it literally: every "&" doubled.
 QString literalCaption(const QString& text);
 
-} // namespace agent
+} // namespace core

@@ -6,7 +6,7 @@
 class QDropEvent;
 class QMimeData;
 
-namespace agent {
+namespace core {
 
 // The local files among the drag's URLs whose names end in ".acs" in any letter case and do
 // not start with a dot (the files a characters folder lists), as paths.
@@ -17,4 +17,4 @@ QStringList droppedCharacterFiles(const QMimeData& data);
 // any other is ignored, so no drop cursor shows. Returns the files.
 QStringList takeCharacterFiles(QDropEvent& event);
 
-} // namespace agent
+} // namespace core

@@ -1,21 +1,19 @@
 #pragma once
-// The idle watchdog: with a period of N seconds it calls for the rest animation every N + 1
+// The rest watchdog (the user's idle period): with a period of N seconds it calls for the rest animation every N + 1
 // seconds, interrupting whatever the idle character does on its own. It counts only while
 // counting is on (start-up has ended) and a period is set; then one clock call a second runs,
 // otherwise nothing does.
 
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
-#include <QString>
 #include <functional>
-#include <optional>
 
 namespace behaviour {
 
-class IdleWatchdog
+class RestWatchdog
 {
 public:
-    IdleWatchdog(agent::Clock& clock, std::function<void()> restDue);
+    RestWatchdog(core::Clock& clock, std::function<void()> restDue);
 
     // Seconds; 0 switches the watchdog off. Every change restarts the count from zero.
     void setPeriod(int seconds);
@@ -23,21 +21,16 @@ public:
     int counter() const { return m_counter; }
     void setCounting(bool on);
 
-    // The period field's rule: an empty text is 0, a text that is not 0 to MaxPeriod in digits
-    // has no period (the field takes no such text). The settings store no other value either.
-    static constexpr int MaxPeriod = 999;
-    static std::optional<int> parsePeriod(const QString& text);
-
 private:
     void tick();
     void update();
 
-    agent::Clock& m_clock;
+    core::Clock& m_clock;
     std::function<void()> m_restDue;
     int m_period = 0;
     int m_counter = 0;
     bool m_counting = false;
-    agent::ScheduledCall m_nextTick;
+    core::ScheduledCall m_nextTick;
 };
 
 } // namespace behaviour

@@ -1,4 +1,4 @@
-#include "agent/Clock.h"
+#include "core/Clock.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace agent {
+namespace core {
 
 ScheduledCall& ScheduledCall::operator=(ScheduledCall&& other) noexcept
 {
@@ -96,4 +96,4 @@ void ManualClock::advance(int64_t ms)
     m_now = target;
 }
 
-} // namespace agent
+} // namespace core

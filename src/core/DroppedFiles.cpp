@@ -1,11 +1,11 @@
-#include "agent/DroppedFiles.h"
+#include "core/DroppedFiles.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
-namespace agent {
+namespace core {
 
 QStringList droppedCharacterFiles(const QMimeData& data)
 {
@@ -35,4 +35,4 @@ QStringList takeCharacterFiles(QDropEvent& event)
     return files;
 }
 
-} // namespace agent
+} // namespace core

@@ -1,10 +1,10 @@
-#include "behaviour/DescriptionCheck.h"
+#include "characters/DescriptionCheck.h"
 
-#include "behaviour/CommandScript.h"
+#include "characters/CommandScript.h"
 #include "characters/DescriptionFile.h"
 #include "core/Names.h"
 
-namespace behaviour {
+namespace characters {
 
 std::vector<DescriptionProblem>
 checkDescription(const QStringList& lines,
@@ -70,4 +70,4 @@ checkDescription(const QStringList& lines,
     return problems;
 }
 
-} // namespace behaviour
+} // namespace characters

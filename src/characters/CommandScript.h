@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-namespace behaviour {
+namespace characters {
 
 struct ScriptToken
 {
@@ -26,4 +26,4 @@ struct ScriptToken
 
 QList<ScriptToken> parseScript(const QString& script);
 
-} // namespace behaviour
+} // namespace characters

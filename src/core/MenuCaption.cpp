@@ -1,4 +1,4 @@
-#include "agent/MenuCaption.h"
+#include "core/MenuCaption.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-namespace agent {
+namespace core {
 
 namespace {
 
@@ -66,4 +66,4 @@ QString literalCaption(const QString& text)
     return literal;
 }
 
-} // namespace agent
+} // namespace core

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-namespace behaviour {
+namespace characters {
 
 struct DescriptionProblem
 {
@@ -20,4 +20,4 @@ std::vector<DescriptionProblem>
 checkDescription(const QStringList& lines,
                  const std::function<bool(const QString& animation)>& hasAnimation);
 
-} // namespace behaviour
+} // namespace characters

@@ -1,4 +1,4 @@
-#include "ui/DroppedCharacters.h"
+#include "app/DroppedCharacters.h"
 
 #include "behaviour/Assistant.h"
 #include "characters/Catalogue.h"
@@ -10,7 +10,7 @@
 #include <exception>
 #include <utility>
 
-namespace ui {
+namespace app {
 
 DroppedCharacters::DroppedCharacters(characters::CharacterInstaller installer,
                                      behaviour::Assistant& assistant, Ask ask, QObject* parent)
@@ -133,4 +133,4 @@ int DroppedCharacters::offeredEntry() const
     return -1;
 }
 
-} // namespace ui
+} // namespace app

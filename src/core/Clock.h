@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-namespace agent {
+namespace core {
 
 // A scheduled call. Destroying or cancelling it before it fires means it never fires.
 class ScheduledCall
@@ -94,4 +94,4 @@ private:
     std::shared_ptr<Calls> m_calls = std::make_shared<Calls>();
 };
 
-} // namespace agent
+} // namespace core
