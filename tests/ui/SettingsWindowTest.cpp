@@ -702,7 +702,7 @@ void SettingsWindowTest::takesOnlyCharacterFilesDropped()
     QFETCH(QStringList, urls);
     QFETCH(QString, onto);
     QFETCH(QStringList, taken);
-    agent::ManualClock clock;
+    core::ManualClock clock;
     ui::SettingsWindow window(clock);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
