@@ -52,7 +52,7 @@ bool synthesizerMapped()
 
 // Speaks `text` with the owl, moving the clock and letting the modules' news in, and returns
 // the balloon's texts in turn.
-QStringList spokenWords(const CharacterPtr& owl, ManualClock& clock, const QString& text)
+QStringList spokenWords(const CharacterPtr& owl, core::ManualClock& clock, const QString& text)
 {
     const RequestPtr request = owl->Speak(text);
     QStringList shown;
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/") + AudioLibrary::FileName,
                             folder.filePath(QLatin1String(AudioLibrary::FileName))));
         const WarningLog warnings;
-        auto clock = std::make_shared<ManualClock>();
+        auto clock = std::make_shared<core::ManualClock>();
         EngineOptions options = testsupport::quietEngine(clock, 0x0419);
         options.audio = std::make_shared<AudioLibrary>(folder.path());
         options.speechDriver = voiceDrivers(options);
