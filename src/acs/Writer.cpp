@@ -194,8 +194,6 @@ std::vector<uint8_t> animationRecord(const Animation& animation, size_t index)
     const std::string what = "animation " + std::to_string(index);
     checkString(animation.name, what + " name");
     checkString(animation.returnAnimation, what + " return animation");
-    if (animation.frames.empty())
-        refuse(what + " has no frames");
     if (static_cast<uint8_t>(animation.transition) > 2)
         refuse(what + " has transition type " +
                std::to_string(static_cast<int>(animation.transition)));

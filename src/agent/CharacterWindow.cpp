@@ -1,7 +1,7 @@
 #include "agent/CharacterWindow.h"
 
-#include "core/DroppedFiles.h"
 #include "agent/X11Desktop.h"
+#include "core/DroppedFiles.h"
 
 #include <QDropEvent>
 #include <QMouseEvent>

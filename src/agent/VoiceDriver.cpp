@@ -379,8 +379,8 @@ SpeechDriverFactory voiceDrivers(const EngineOptions& options,
         std::shared_ptr<ModuleSynthesizer> fromModule; // made with the first voice, if not given
     };
     auto voices = std::make_shared<Voices>(Voices{std::move(synthesizer), nullptr});
-    return [clock = options.clock, timings, makeOutput, module, voices,
-            audio = options.audio](const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
+    return [clock = options.clock, timings, makeOutput, module, voices, audio = options.audio](
+               const acs::CharacterInfo& info) -> std::unique_ptr<SpeechDriver> {
         if (!(info.flags & acs::VoiceOn) || !info.voice)
             return nullptr;
         if (!voices->synthesizer) {

@@ -8,6 +8,7 @@
 // builds it then.
 
 #include "agent/Agent.h"
+#include "app/DroppedCharacters.h"
 #include "app/SingleInstance.h"
 #include "app/UrlOpener.h"
 #include "behaviour/Assistant.h"
@@ -15,7 +16,6 @@
 #include "settings/Autostart.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredSettings.h"
-#include "app/DroppedCharacters.h"
 #include "ui/RenameDialog.h"
 #include "ui/SettingsWindow.h"
 #include "ui/TrayIcon.h"

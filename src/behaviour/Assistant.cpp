@@ -86,8 +86,8 @@ bool Assistant::startWithStoredCharacter()
     const auto stored = m_settings.storedCharacter();
     if (!stored)
         return false;
-    auto entry = characters::readCatalogueEntry(
-        stored->file, m_characterFolders, m_agent.engine().languageId(), m_settings.store());
+    auto entry = characters::readCatalogueEntry(stored->file, m_characterFolders,
+                                                m_agent.engine().languageId(), m_settings.store());
     if (!entry || entry->characterName != stored->name)
         return false;
     m_catalogue = {std::move(*entry)};

@@ -91,9 +91,6 @@ private slots:
     {
         QTest::addColumn<Change>("change");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("no frames")
-            << Change([](acs::CharacterData& c) { c.animations[1].frames.clear(); })
-            << "animation 1 has no frames";
         QTest::newRow("pixels do not fit the size")
             << Change([](acs::CharacterData& c) { c.images[1].pixels.pop_back(); })
             << "image 1 has";
@@ -118,6 +115,24 @@ private slots:
         } catch (const acs::Error& error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(problem), error.what());
         }
+    }
+
+    // Real files hold animations without frames; such a file is written as it was: the
+    // animation is listed by name and reading it says it has none.
+    void animationWithoutFramesIsKept()
+    {
+        acs::CharacterData c = acstest::sampleCharacter();
+        c.animations[1].frames.clear();
+        const auto file = acs::CharacterFile::fromBytes(acs::writeCharacter(c));
+        QCOMPARE(file.animations().size(), c.animations.size());
+        QVERIFY(file.animations()[1].name == c.animations[1].name);
+        try {
+            file.readAnimation(1);
+            QFAIL("an animation without frames was read");
+        } catch (const acs::Error& error) {
+            QCOMPARE(error.code(), acs::ErrorCode::EmptyAnimation);
+        }
+        QCOMPARE(file.readAnimation(0).frames.size(), c.animations[0].frames.size());
     }
 
     void languageSelection_data()

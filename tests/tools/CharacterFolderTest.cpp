@@ -91,9 +91,10 @@ private slots:
         QTest::newRow("owl") << testsupport::sourceDir() +
                                     QStringLiteral("/resources/characters/Owl.acs")
                              << QStringLiteral("Owl.acs");
-        for (const char* name : {"Genie.acs", "Dot.acs", "Otacon.acs", "Hoss.acs", "real/Firey.acs",
-                                 "real/Hearty.acs", "real/Isabella.acs", "real/Lot.acs",
-                                 "real/Reaper.acs", "real/SuperTom.acs", "real/Woo.acs"})
+        for (const char* name :
+             {"Genie.acs", "Dot.acs", "Otacon.acs", "Hoss.acs", "real/Firey.acs", "real/Hearty.acs",
+              "real/Isabella.acs", "real/Lot.acs", "real/Milton.acs", "real/Reaper.acs",
+              "real/SuperTom.acs", "real/Woo.acs"})
             QTest::newRow(name) << testsupport::sharedCharacter(QLatin1String(name))
                                 << QString::fromLatin1(name);
     }
@@ -181,9 +182,6 @@ private slots:
         QTest::newRow("palette over 256 colours")
             << "palette" << colours + ']'
             << QByteArray("character.json: character.palette: 257 colours, at most 256");
-        QTest::newRow("animation without frames")
-            << "animations.2.frames" << QByteArray("[]")
-            << QByteArray("character.animations[2].frames: an animation needs at least one frame");
         QTest::newRow("colour not a colour")
             << "balloon.text" << QByteArray("\"red\"")
             << QByteArray("character.balloon.text: must be a colour like #1a2b3c");

@@ -257,10 +257,9 @@ acs::Animation readAnimation(const Entry& json, size_t imageCount)
     animation.transition = named(json, "transition", transitionName, transitions);
     if (json.has("return"))
         animation.returnAnimation = json.text("return");
+    // An animation without frames is kept, as real files have them: it is listed and never
+    // played (`check` notes it).
     const QJsonArray frames = json.array("frames");
-    if (frames.isEmpty())
-        json.fail(QStringLiteral("frames"),
-                  QStringLiteral("an animation needs at least one frame"));
     for (qsizetype i = 0; i < frames.size(); ++i)
         animation.frames.push_back(
             readFrame(json.item("frames", frames, i), size_t(frames.size()), imageCount));
