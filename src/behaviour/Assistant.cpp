@@ -70,6 +70,8 @@ QString Assistant::currentCharacterName() const
 
 void Assistant::start(const QStringList& characterFolders)
 {
+    // The values of the settings file are read from one reading of it, not one each.
+    const settings::SettingsStore::ReadOnce readOnce(m_settings.store());
     const settings::SoundSettings sound = m_settings.loadSound();
     m_agent.SetSpeechAloud(sound.speechAloud);
     m_agent.SetSoundEffects(sound.soundEffects);

@@ -353,6 +353,7 @@ std::optional<CatalogueEntry> readCatalogueEntry(const QString& characterFile,
 CatalogueScan scanCharacterFiles(const QStringList& folders, uint16_t languageId,
                                  const settings::SettingsStore& store)
 {
+    const settings::SettingsStore::ReadOnce readOnce(store);
     CatalogueScan scan;
     for (const QString& folder : folders) {
         // Names held by earlier folders; within one folder several files may hold the same

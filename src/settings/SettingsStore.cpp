@@ -84,9 +84,25 @@ QString SettingsStore::defaultFilePath()
     return userConfigHome() + QStringLiteral("/velmora/settings.reg");
 }
 
-SettingsDocument SettingsStore::read() const
+std::shared_ptr<const SettingsDocument> SettingsStore::read() const
 {
-    return SettingsDocument::parse(readFile(m_path).bytes, schema::usable);
+    if (m_readOnce)
+        return m_readOnce;
+    return std::make_shared<const SettingsDocument>(
+        SettingsDocument::parse(readFile(m_path).bytes, schema::usable));
+}
+
+SettingsStore::ReadOnce::ReadOnce(const SettingsStore& store)
+    : m_store(store), m_outermost(!store.m_readOnce)
+{
+    if (m_outermost)
+        m_store.m_readOnce = m_store.read();
+}
+
+SettingsStore::ReadOnce::~ReadOnce()
+{
+    if (m_outermost)
+        m_store.m_readOnce.reset();
 }
 
 QString SettingsStore::damagedCopyPath() const
@@ -159,11 +175,13 @@ void SettingsStore::write(const SettingsDocument& document)
     errno = 0;
     if (!file.commit())
         throwWriteError(m_path, core::reportedSystemError(errno, m_path));
+    if (m_readOnce)
+        m_readOnce = std::make_shared<const SettingsDocument>(document);
 }
 
 bool SettingsStore::keyExists(const QString& key) const
 {
-    return read().keyExists(key);
+    return read()->keyExists(key);
 }
 
 void SettingsStore::createKey(const QString& key)
@@ -173,8 +191,8 @@ void SettingsStore::createKey(const QString& key)
 
 std::optional<QString> SettingsStore::readString(const QString& key, const QString& name) const
 {
-    const SettingsDocument document = read();
-    const SettingsData* data = document.value(key, name);
+    const auto document = read();
+    const SettingsData* data = document->value(key, name);
     if (const auto* text = data ? std::get_if<QString>(data) : nullptr)
         return *text;
     return std::nullopt;
@@ -182,8 +200,8 @@ std::optional<QString> SettingsStore::readString(const QString& key, const QStri
 
 std::optional<qint32> SettingsStore::readInteger(const QString& key, const QString& name) const
 {
-    const SettingsDocument document = read();
-    const SettingsData* data = document.value(key, name);
+    const auto document = read();
+    const SettingsData* data = document->value(key, name);
     if (const auto* number = data ? std::get_if<qint32>(data) : nullptr)
         return *number;
     return std::nullopt;

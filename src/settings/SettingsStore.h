@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace settings {
@@ -62,14 +63,32 @@ public:
     void writeValues(const QList<SettingsWrite>& values);
     void deleteValue(const QString& key, const QString& name);
 
+    // While a ReadOnce lives, the store's reads share one reading of the file instead of
+    // reading it afresh for each value: a scan of a thousand characters asks for thousands.
+    // The store's own writes keep that reading up to date; another program's are seen after.
+    class ReadOnce
+    {
+    public:
+        explicit ReadOnce(const SettingsStore& store);
+        ~ReadOnce();
+        ReadOnce(const ReadOnce&) = delete;
+        ReadOnce& operator=(const ReadOnce&) = delete;
+
+    private:
+        const SettingsStore& m_store;
+        bool m_outermost; // a ReadOnce inside another leaves the reading to the outer one
+    };
+
 private:
-    SettingsDocument read() const;
+    // The file's settings: read afresh, or the reading a ReadOnce keeps.
+    std::shared_ptr<const SettingsDocument> read() const;
     // Reads the file, lets `change` edit it and writes it back when `change` returns true.
     template <typename Change> void update(Change change);
     void keepDamagedCopy(const SettingsDocument& document, const QByteArray& original);
     void write(const SettingsDocument& document);
 
     QString m_path;
+    mutable std::shared_ptr<const SettingsDocument> m_readOnce; // while a ReadOnce lives
 };
 
 } // namespace settings

@@ -165,6 +165,34 @@ private slots:
         QCOMPARE(fileBytes(store.filePath()), before);
     }
 
+    // A scan reads the file once for all its values: meanwhile another program's change is not
+    // seen, the store's own writes are, and afterwards every read sees the file again.
+    void readOnceSharesOneReading()
+    {
+        testsupport::IsolatedEnvironment env;
+        SettingsStore store;
+        SettingsStore otherProgram;
+        const QString name = QStringLiteral("Текущий-персонаж");
+        store.writeString(Program, name, QStringLiteral("Сова"));
+        {
+            const SettingsStore::ReadOnce readOnce(store);
+            otherProgram.writeString(Program, name, QStringLiteral("Джин"));
+            QCOMPARE(store.readString(Program, name), QStringLiteral("Сова"));
+            {
+                const SettingsStore::ReadOnce inner(store);
+                QCOMPARE(store.readString(Program, name), QStringLiteral("Сова"));
+            }
+            QCOMPARE(store.readString(Program, name), QStringLiteral("Сова")); // still once
+            store.writeInteger(Program, QStringLiteral("X"), 7);
+            QCOMPARE(store.readInteger(Program, QStringLiteral("X")), 7);
+            QVERIFY(store.keyExists(Program));
+        }
+        // The store's write read the file afresh before it wrote: the other program's value
+        // was kept.
+        QCOMPARE(store.readString(Program, name), QStringLiteral("Джин"));
+        QCOMPARE(store.readInteger(Program, QStringLiteral("X")), 7);
+    }
+
     void wrongTypeReadsAsMissing()
     {
         testsupport::IsolatedEnvironment env;
