@@ -45,10 +45,10 @@ private:
 namespace {
 
 // "file.acs=Name" writes a character named Name; "file.acs=!" bytes no character file holds.
-void writeFile(const QString& folder, const QString& spec)
+void writeFile(const QString& folder, const QString& entry)
 {
-    const QString file = spec.section(u'=', 0, 0);
-    const QString name = spec.section(u'=', 1);
+    const QString file = entry.section(u'=', 0, 0);
+    const QString name = entry.section(u'=', 1);
     QVERIFY(QDir().mkpath(folder));
     const QString path = QDir(folder).filePath(file);
     if (name == u"!") {
@@ -208,17 +208,17 @@ void CharacterDropTest::droppedCharactersAreTakenIn()
     addCharacter(env, QStringLiteral("cat"), QStringLiteral("Cat"), "Кошка|Кошку\n");
     addCharacter(env, QStringLiteral("owl"), QStringLiteral("Owl"), "Сова|Сову\n");
     const QString userFolder = env.userCharacterFolder();
-    for (const QString& spec : before)
-        writeFile(userFolder, spec);
+    for (const QString& entry : before)
+        writeFile(userFolder, entry);
     QTemporaryDir downloads;
     QStringList files;
-    for (const QString& spec : dropped) {
-        if (spec.startsWith(u"user:")) {
-            files << QDir(userFolder).filePath(spec.mid(5));
+    for (const QString& entry : dropped) {
+        if (entry.startsWith(u"user:")) {
+            files << QDir(userFolder).filePath(entry.mid(5));
             continue;
         }
-        writeFile(downloads.path(), spec);
-        files << QDir(downloads.path()).filePath(spec.section(u'=', 0, 0));
+        writeFile(downloads.path(), entry);
+        files << QDir(downloads.path()).filePath(entry.section(u'=', 0, 0));
     }
     ProgramFixture f(env);
     f.answers = answers;
