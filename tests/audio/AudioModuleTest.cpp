@@ -51,10 +51,20 @@ bool synthesizerMapped()
 }
 
 // Speaks `text` with the owl, moving the clock and letting the modules' news in, and returns
-// the balloon's texts in turn.
-QStringList spokenWords(const CharacterPtr& owl, core::ManualClock& clock, const QString& text)
+// the balloon's texts in turn. With `library`, the clock waits until the speech module has been
+// looked for: the worker thread that looks takes real time, which a slow build (sanitizers)
+// could stretch past the synthesis time limit on the test's clock.
+QStringList spokenWords(const CharacterPtr& owl, core::ManualClock& clock, const QString& text,
+                        AudioLibrary* library = nullptr)
 {
     const RequestPtr request = owl->Speak(text);
+    if (library) {
+        QObject context;
+        bool lookedFor = false;
+        library->whenSynthesisReady(&context, [&lookedFor](SynthesisModule*) { lookedFor = true; });
+        if (!QTest::qWaitFor([&lookedFor] { return lookedFor; }, 10'000))
+            return {};
+    }
     QStringList shown;
     for (int ms = 0; ms < 10'000 && request->status() != RequestStatus::Done; ms += 20) {
         QCoreApplication::processEvents();
@@ -180,7 +190,8 @@ private slots:
         const WarningLog warnings;
         auto clock = std::make_shared<core::ManualClock>();
         EngineOptions options = testsupport::quietEngine(clock, 0x0419);
-        options.audio = std::make_shared<AudioLibrary>(folder.path());
+        const auto library = std::make_shared<AudioLibrary>(folder.path());
+        options.audio = library;
         options.speechDriver = voiceDrivers(options);
         Agent agent(options);
         agent.Characters().Load(QStringLiteral("Owl"),
@@ -191,7 +202,8 @@ private slots:
         // The first voiced speech finds it missing, the second does not look again.
         const QString text = u"Раз два три"_qs;
         for (int speech = 0; speech < 2; ++speech)
-            QCOMPARE(spokenWords(owl, *clock, text), (QStringList{u"Раз"_qs, u"Раз два"_qs, text}));
+            QCOMPARE(spokenWords(owl, *clock, text, library.get()),
+                     (QStringList{u"Раз"_qs, u"Раз два"_qs, text}));
         QCOMPARE(
             warnings.containing(folder.filePath(QLatin1String(AudioLibrary::SynthesisFileName)))
                 .size(),
