@@ -242,7 +242,7 @@ row_compositor_follows() {
     wait_shaped "$id" yes
     start_compositor
     wait_shaped "$id" no
-    kill "${helpers[-1]}" && wait "${helpers[-1]}" 2>/dev/null
+    stop_process "${helpers[-1]}"
     unset 'helpers[-1]'
     wait_shaped "$id" yes
 }

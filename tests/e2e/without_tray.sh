@@ -118,7 +118,7 @@ xdotool windowactivate --sync "$window" key alt+F4 2>/dev/null
 expect_hidden "with a tray the close box"
 
 # The panel ends: the window comes back, minimised; the session's end still ends the program.
-kill "$panel" && wait "$panel" 2>/dev/null
+stop_process "$panel"
 for _ in $(seq 100); do
     [ "$(wm_state "$window")" = Withdrawn ] || break
     sleep 0.1

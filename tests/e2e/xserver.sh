@@ -85,8 +85,8 @@ begin_session() {
 }
 end_session() {
     [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
-    for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    for pid in "${helpers[@]}"; do stop_process "$pid"; done
+    [ -n "$server" ] && stop_process "$server"
     # Whatever a run made unreadable or read-only must not stop its removal.
     chmod -R u+rwX "$work" 2>/dev/null
     if [ "$keep_work" = yes ] && [ "$failed" = yes ]; then
@@ -94,6 +94,25 @@ end_session() {
     else
         rm -rf "$work"
     fi
+}
+
+# stop_process PID: ends a process the run started (SIGTERM) and reaps it; one that is still
+# there after 5 s is killed, and said so. A bare `kill; wait` would wait without end for a
+# helper stuck at its exit, and the test would end only at its time limit, after passing.
+stop_process() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || break
+        # kill -0 still reaches a process that has ended until it is reaped: its state tells.
+        [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ] && break
+        sleep 0.1
+    done
+    if kill -0 "$1" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" != Z ]; then
+        echo "note: $(cat "/proc/$1/comm" 2>/dev/null) ($1) did not end after SIGTERM; killed"
+        kill -9 "$1" 2>/dev/null
+    fi
+    wait "$1" 2>/dev/null
+    return 0
 }
 
 # start_xvfb WIDTHxHEIGHT [XVFB OPTIONS...]: starts Xvfb on a display number it finds free
@@ -211,7 +230,7 @@ start_window_manager() {
             kill -0 "$wm" 2>/dev/null || break
             sleep 0.1
         done
-        kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+        stop_process "$wm"
     done
     wm=""
     return 1
