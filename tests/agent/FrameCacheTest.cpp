@@ -44,7 +44,7 @@ void FrameCacheTest::staysWithinBudget_data()
     QTest::addColumn<int>("maxFrames");
 
     const int image = 64 + int(sizeof(acs::Image));
-    const int frame = 8 * 8 * 4 + int(sizeof(ComposedFrame));
+    const int frame = 8 * 8 + int(sizeof(ComposedFrame)); // a byte a pixel
     QTest::newRow("room for everything") << 1000000 << 1000000 << 5 << 1000;
     QTest::newRow("two of each") << 2 * image << 2 * frame << 2 << 2;
     QTest::newRow("no budget keeps the newest only") << 0 << 0 << 1 << 1;
