@@ -48,10 +48,8 @@ Canvas composeFrame(const Frame& frame, const ImageLookup& images, uint16_t widt
     return canvas;
 }
 
-std::vector<uint32_t> toArgb32(const Canvas& canvas, const std::vector<Rgb>& palette,
-                               uint8_t transparentIndex)
+std::array<uint32_t, 256> argbColors(const std::vector<Rgb>& palette, uint8_t transparentIndex)
 {
-    // Indices beyond a short palette draw as opaque black.
     std::array<uint32_t, 256> colors;
     colors.fill(OpaqueBlack);
     for (size_t i = 0; i < std::min<size_t>(palette.size(), colors.size()); ++i) {
@@ -59,6 +57,13 @@ std::vector<uint32_t> toArgb32(const Canvas& canvas, const std::vector<Rgb>& pal
         colors[i] = OpaqueBlack | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
     }
     colors[transparentIndex] = 0;
+    return colors;
+}
+
+std::vector<uint32_t> toArgb32(const Canvas& canvas, const std::vector<Rgb>& palette,
+                               uint8_t transparentIndex)
+{
+    const std::array<uint32_t, 256> colors = argbColors(palette, transparentIndex);
     std::vector<uint32_t> pixels(canvas.indices.size());
     std::transform(canvas.indices.begin(), canvas.indices.end(), pixels.begin(),
                    [&colors](uint8_t index) { return colors[index]; });

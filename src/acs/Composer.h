@@ -3,6 +3,7 @@
 
 #include "acs/Types.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,6 +26,10 @@ using ImageLookup = std::function<const Image*(uint32_t index)>;
 // one is given (leaving out image 0 when its replace flag is set).
 Canvas composeFrame(const Frame& frame, const ImageLookup& images, uint16_t width, uint16_t height,
                     uint8_t transparentIndex, const MouthOverlay* overlay = nullptr);
+
+// The colour of every index as ARGB32 (0xAARRGGBB): the transparent index fully transparent,
+// every other index opaque; indices beyond a short palette opaque black.
+std::array<uint32_t, 256> argbColors(const std::vector<Rgb>& palette, uint8_t transparentIndex);
 
 // Premultiplied ARGB32 pixels (0xAARRGGBB, as QImage::Format_ARGB32_Premultiplied in memory
 // order of a uint32_t): the transparent index fully transparent, every other index opaque.

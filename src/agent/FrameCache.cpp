@@ -82,6 +82,16 @@ std::shared_ptr<const acs::Image> FrameCache::image(uint32_t index)
     }
 }
 
+const QList<QRgb>& FrameCache::colorTable()
+{
+    if (m_colors.isEmpty()) {
+        const acs::CharacterInfo& info = m_file.info();
+        const auto colors = acs::argbColors(info.palette, info.transparentIndex);
+        m_colors = QList<QRgb>(colors.begin(), colors.end()); // QRgb is ARGB32 too
+    }
+    return m_colors;
+}
+
 const acs::MouthOverlay* FrameCache::overlayFor(const acs::Frame& frame, acs::Mouth mouth)
 {
     for (const acs::MouthOverlay& overlay : frame.overlays) {
@@ -114,13 +124,15 @@ ComposedFramePtr FrameCache::frame(size_t animationIndex, size_t frameIndex,
     const acs::CharacterInfo& info = m_file.info();
     const acs::Canvas canvas =
         acs::composeFrame(frame, lookup, info.width, info.height, info.transparentIndex, overlay);
-    const std::vector<uint32_t> argb = acs::toArgb32(canvas, info.palette, info.transparentIndex);
 
+    // Kept as the character's own palette indices, a quarter of ARGB's size; painting looks
+    // the colours up as it draws.
     auto composed = std::make_shared<ComposedFrame>();
-    composed->image = QImage(canvas.width, canvas.height, QImage::Format_ARGB32_Premultiplied);
+    composed->image = QImage(canvas.width, canvas.height, QImage::Format_Indexed8);
+    composed->image.setColorTable(colorTable());
     for (int y = 0; y < canvas.height; ++y)
-        std::memcpy(composed->image.scanLine(y), argb.data() + size_t(y) * canvas.width,
-                    size_t(canvas.width) * sizeof(uint32_t));
+        std::memcpy(composed->image.scanLine(y), canvas.indices.data() + size_t(y) * canvas.width,
+                    canvas.width);
     composed->mask = opaqueRegion(composed->image);
     const size_t cost = composed->image.sizeInBytes() + sizeof(ComposedFrame);
     return m_frames.insert(key, std::move(composed), cost);

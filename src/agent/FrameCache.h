@@ -20,8 +20,9 @@ class CharacterFile;
 
 namespace agent {
 
-// A frame ready for the screen: premultiplied ARGB pixels and the opaque area (the window's
-// shape and the part that takes mouse clicks).
+// A frame ready for the screen: the character's palette indices with its colours (the
+// transparent index fully transparent) and the opaque area (the window's shape and the part
+// that takes mouse clicks).
 struct ComposedFrame
 {
     QImage image;
@@ -35,8 +36,8 @@ QRegion opaqueRegion(const QImage& image);
 class FrameCache
 {
 public:
-    static constexpr size_t DefaultImageBudget = 4u << 20;  // decoded palette images
-    static constexpr size_t DefaultFrameBudget = 12u << 20; // composed ARGB frames
+    static constexpr size_t DefaultImageBudget = 4u << 20; // decoded palette images
+    static constexpr size_t DefaultFrameBudget = 3u << 20; // composed frames, a byte a pixel
 
     explicit FrameCache(const acs::CharacterFile& file, size_t imageBudget = DefaultImageBudget,
                         size_t frameBudget = DefaultFrameBudget);
@@ -58,11 +59,13 @@ public:
 
 private:
     std::shared_ptr<const acs::Image> image(uint32_t index);
+    const QList<QRgb>& colorTable(); // made once, shared by every frame
 
     const acs::CharacterFile& m_file;
     std::map<size_t, std::shared_ptr<const acs::Animation>> m_animations;
     LruCache<uint32_t, std::shared_ptr<const acs::Image>> m_images;
     std::set<uint32_t> m_damaged; // images that failed to decode: not tried again
+    QList<QRgb> m_colors;
     // Key: animation, frame, mouth + 1 (0: no overlay).
     LruCache<std::tuple<size_t, size_t, int>, ComposedFramePtr> m_frames;
 };

@@ -1,5 +1,7 @@
 #include "characters/DescriptionFile.h"
 
+#include "core/BoundedRead.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -158,7 +160,7 @@ DescriptionText readDescription(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throwReadError(path, problemText(file));
     // Read one byte past the limit, so a file that grows or reports no size is caught too.
-    const QByteArray bytes = file.read(MaxDescriptionBytes + 1);
+    const QByteArray bytes = core::readAtMost(file, MaxDescriptionBytes);
     if (file.error() != QFileDevice::NoError)
         throwReadError(path, problemText(file));
     if (bytes.size() > MaxDescriptionBytes)

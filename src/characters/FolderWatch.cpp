@@ -28,8 +28,13 @@ QStringList characterFilesState(const QStringList& folders)
     QStringList state;
     for (const QString& folder : folders) {
         for (const QFileInfo& file : QDir(folder).entryInfoList(
-                 {QStringLiteral("*.acs"), QStringLiteral("*.txt")},
                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            // By suffix, not by QDir's name filters: those are regular expressions, and
+            // compiling them keeps half a megabyte of PCRE2 in memory for nothing else.
+            const QString name = file.fileName();
+            if (!name.endsWith(QStringLiteral(".acs"), Qt::CaseInsensitive) &&
+                !name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+                continue;
             state << file.absoluteFilePath() + u'\t' + QString::number(file.size()) + u'\t' +
                          QString::number(file.lastModified().toMSecsSinceEpoch());
         }

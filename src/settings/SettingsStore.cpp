@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "core/BoundedRead.h"
 #include "core/ErrorGuard.h"
 #include "core/SystemError.h"
 #include "settings/SettingsDocument.h"
@@ -43,7 +44,7 @@ FileContent readFile(const QString& path)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         return {{}, QStringLiteral("файл не читается (%1)").arg(core::systemErrorText(errno))};
-    FileContent content{file.read(MaxSettingsFileBytes + 1), {}};
+    FileContent content{core::readAtMost(file, MaxSettingsFileBytes), {}};
     if (file.error() != QFileDevice::NoError)
         return {{}, QStringLiteral("файл не читается (%1)").arg(core::systemErrorText(errno))};
     if (content.bytes.size() > MaxSettingsFileBytes)

@@ -24,6 +24,10 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
     connect(settingsAction, &QAction::triggered, this, &TrayIcon::toggleRequested);
     connect(siteAction, &QAction::triggered, this, &TrayIcon::siteRequested);
     connect(dismissAction, &QAction::triggered, this, &TrayIcon::exitRequested);
+    connect(&m_menu, &QMenu::aboutToShow, this, [this] {
+        if (!m_exitCaption.isEmpty())
+            core::setMenuCaption(m_menu, *dismissAction, m_exitCaption);
+    });
 
     m_icon.setIcon(pictures::applicationIcon());
     m_icon.setToolTip(core::ApplicationTitle);
@@ -132,8 +136,12 @@ void TrayIcon::setWindowShown(bool shown)
 
 void TrayIcon::setExitCaption(const QString& text)
 {
-    // The name in it is shown as typed: an "&" in it marks no mnemonic.
-    core::setMenuCaption(m_menu, *dismissAction, core::literalCaption(text));
+    // The name in it is shown as typed: an "&" in it marks no mnemonic. Whole until the menu
+    // opens, which shortens it: measuring it loads the menu's font, which nothing else may
+    // need for the whole time the program sits in the tray.
+    m_exitCaption = core::literalCaption(text);
+    dismissAction->setText(m_exitCaption);
+    dismissAction->setToolTip(QString());
 }
 
 } // namespace ui

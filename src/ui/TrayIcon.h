@@ -28,7 +28,8 @@ public:
     bool isAvailable() const;
 
     void setWindowShown(bool shown); // the first item's caption follows the window
-    // "Прогнать " + the accusative name; a long one is shortened, whole in its tooltip.
+    // "Прогнать " + the accusative name; a long one is shortened when the menu opens, whole in
+    // its tooltip.
     void setExitCaption(const QString& text);
 
     QMenu& menu() { return m_menu; }
@@ -50,6 +51,7 @@ private:
 
     QSystemTrayIcon m_icon;
     QMenu m_menu;
+    QString m_exitCaption; // as given, before it is fitted to the menu
     std::unique_ptr<X11TrayWatch> m_x11Watch;
     // Empty when Qt's own icon is on the session bus.
     std::unique_ptr<StatusNotifierItem> m_busItem;

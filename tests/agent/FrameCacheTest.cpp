@@ -32,10 +32,11 @@ class FrameCacheTest : public QObject
 private slots:
     void staysWithinBudget_data();
     void staysWithinBudget();
+    void framesTakeAByteAPixel();
     void damagedImageIsLeftOut();
 };
 
-// The fixture's images take 64 bytes of pixels each, its composed frames 256 bytes.
+// The fixture's images take 64 bytes of pixels each, and so do its composed frames.
 void FrameCacheTest::staysWithinBudget_data()
 {
     QTest::addColumn<int>("imageBudget");
@@ -44,7 +45,7 @@ void FrameCacheTest::staysWithinBudget_data()
     QTest::addColumn<int>("maxFrames");
 
     const int image = 64 + int(sizeof(acs::Image));
-    const int frame = 8 * 8 * 4 + int(sizeof(ComposedFrame));
+    const int frame = 8 * 8 + int(sizeof(ComposedFrame)); // a byte a pixel
     QTest::newRow("room for everything") << 1000000 << 1000000 << 5 << 1000;
     QTest::newRow("two of each") << 2 * image << 2 * frame << 2 << 2;
     QTest::newRow("no budget keeps the newest only") << 0 << 0 << 1 << 1;
@@ -76,6 +77,24 @@ void FrameCacheTest::staysWithinBudget()
             }
         }
     }
+}
+
+// A budget for two 8 × 8 frames of palette indices holds two, with the colours they had as
+// ARGB: the transparent index fully transparent.
+void FrameCacheTest::framesTakeAByteAPixel()
+{
+    const acs::CharacterFile file = acs::CharacterFile::fromBytes(fixtureBytes());
+    FrameCache cache(file, 0, 2 * (8 * 8 + sizeof(ComposedFrame)));
+    const size_t wave = file.findAnimation(u"Wave").value();
+    const ComposedFramePtr red = cache.frame(wave, 0);
+    const ComposedFramePtr green = cache.frame(wave, 1);
+    QCOMPARE(cache.composedFrames(), size_t{2});
+    QCOMPARE(red->image.pixel(4, 4), qRgb(255, 0, 0));
+    QCOMPARE(green->image.pixel(4, 4), qRgb(0, 255, 0));
+    // Red's top-left 2 × 2 corner is the transparent index.
+    QCOMPARE(red->image.pixel(0, 0), qRgba(0, 0, 0, 0));
+    QVERIFY(!red->mask.contains(QPoint(0, 0)));
+    QVERIFY(red->mask.contains(QPoint(2, 0)));
 }
 
 void FrameCacheTest::damagedImageIsLeftOut()

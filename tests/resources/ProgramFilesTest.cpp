@@ -42,15 +42,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("background") << ":/pictures/background.jpg" << 273 << 337;
-        QTest::newRow("help") << ":/pictures/help.png" << 16 << 16;
+        QTest::addColumn<bool>("icon");
+        QTest::newRow("background") << ":/pictures/background.png" << 273 << 337 << false;
+        QTest::newRow("help") << ":/pictures/help.png" << 16 << 16 << true;
         for (const char* menu : {"exit", "settings", "web", "paste", "cut", "copy"}) {
             const QString path = QStringLiteral(":/pictures/menu-%1.png").arg(QLatin1String(menu));
-            QTest::newRow(menu) << path << 16 << 16;
+            QTest::newRow(menu) << path << 16 << 16 << true;
         }
         for (const int size : {16, 22, 32, 48, 64, 128, 256}) {
             const QString path = QStringLiteral(":/icons/velmora-%1.png").arg(size);
-            QTest::newRow(qPrintable(path)) << path << size << size;
+            QTest::newRow(qPrintable(path)) << path << size << size << true;
         }
     }
 
@@ -59,10 +60,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(bool, icon);
         const QImage image(path);
         QVERIFY2(!image.isNull(), qPrintable(path));
         QCOMPARE(image.size(), QSize(width, height));
-        if (path.endsWith(QLatin1String(".png"))) {
+        if (icon) {
             // Icons have a transparent surround and fill a good part of their square.
             QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
             int visible = 0;
@@ -77,7 +79,7 @@ private slots:
     // Black labels stay readable over the upper part, the yellow credit line over the bottom.
     void backgroundKeepsTextReadable()
     {
-        const QImage background(QStringLiteral(":/pictures/background.jpg"));
+        const QImage background(QStringLiteral(":/pictures/background.png"));
         for (int y = 0; y < 260; y += 13)
             QVERIFY2(qGray(background.pixel(136, y)) > 190, qPrintable(QString::number(y)));
         QVERIFY(qGray(background.pixel(136, 320)) < 140);

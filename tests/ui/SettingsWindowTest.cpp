@@ -815,11 +815,13 @@ void SettingsWindowTest::namesOfAnyLength()
     QVERIFY2(popup->width() <= limit + 100, qPrintable(QString::number(popup->width())));
     window.characterChooser->hidePopup();
 
-    // The tray menu's last item.
+    // The tray menu's last item, fitted to the menu when it opens, as last set before that.
     ui::TrayIcon tray;
     const QString exitCaption = QStringLiteral("Прогнать ") + name;
+    tray.setExitCaption(QStringLiteral("Прогнать ") + QString(200, u'Ж'));
     tray.setExitCaption(exitCaption);
     QMenu& menu = tray.menu();
+    menu.popup(screen.topLeft());
     QVERIFY(!marksMnemonic(tray.dismissAction->text()));
     const QString shown = shownCaption(tray.dismissAction->text());
     QVERIFY(menu.fontMetrics().horizontalAdvance(shown) <=
@@ -830,7 +832,6 @@ void SettingsWindowTest::namesOfAnyLength()
         QVERIFY(shown.startsWith(QStringLiteral("Прогнать ")));
         QCOMPARE(plainToolTip(tray.dismissAction->toolTip()), exitCaption);
     }
-    menu.popup(screen.topLeft());
     QVERIFY(menu.width() <= screen.width() / 2 + 100);
     menu.hide();
     // A short name afterwards: whole again, without the old tooltip.

@@ -252,9 +252,9 @@ QImage copyIcon()
     });
 }
 
-bool save(const QImage& image, const QString& path, const char* format, int quality = -1)
+bool save(const QImage& image, const QString& path, const char* format)
 {
-    if (!image.save(path, format, quality)) {
+    if (!image.save(path, format)) {
         std::fprintf(stderr, "make-owl: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -270,7 +270,9 @@ bool writePictures(const QString& folder)
         std::fprintf(stderr, "make-owl: cannot create %s\n", qPrintable(folder));
         return false;
     }
-    bool ok = save(background(), dir.filePath(QStringLiteral("background.jpg")), "JPG", 92);
+    // PNG, as every picture: the program then needs no JPEG decoder (libjpeg's pages and Qt's
+    // plugin for it), and a gradient keeps small without loss.
+    bool ok = save(background(), dir.filePath(QStringLiteral("background.png")), "PNG");
     ok = save(helpIcon(), dir.filePath(QStringLiteral("help.png")), "PNG") && ok;
     ok = save(exitIcon(), dir.filePath(QStringLiteral("menu-exit.png")), "PNG") && ok;
     ok = save(settingsIcon(), dir.filePath(QStringLiteral("menu-settings.png")), "PNG") && ok;

@@ -6,7 +6,7 @@
 
 namespace owl {
 
-// Writes background.jpg, help.png, menu-*.png and icons/velmora-NN.png into `folder`.
+// Writes background.png, help.png, menu-*.png and icons/velmora-NN.png into `folder`.
 bool writePictures(const QString& folder);
 
 } // namespace owl
