@@ -3,10 +3,12 @@
 # is heard. Through a private PulseAudio with a null sink (no system daemon, no user's cookie)
 # whose monitor is recorded, `velmora-acs play CHARACTER --speak SENTENCE` runs under Xvfb
 # inside lip-sync-probe, which notes every picture of the character's window with the X
-# server's time stamp and every piece of the recording with the time it arrived; lip_sync.py
-# then finds the lag that best lines up the mouth's opening with the voice's loudness (positive:
-# the mouth comes after the voice). RUNS runs (default 5) per character, idle and with two busy
-# loops on the processor; prints one line per run and the median and range per case:
+# server's time stamp and every piece of the recording with the time it arrived. lip_sync.py
+# then gives how late each mouth change came against the same sentence's mouth plan placed
+# where the voice was heard, and the lag that best lines up the mouth's opening with the
+# voice's loudness, less what the plan itself gives (positive: the mouth comes after the
+# voice). RUNS runs (default 5) per character, idle and with two busy loops on the processor;
+# prints one line per run and the median and range per case:
 #
 #   bench/lip_sync.sh BUILD_DIR           # a build with -DVELMORA_BENCH=ON
 #   KEEP=DIR bench/lip_sync.sh BUILD_DIR  # keeps each run's recordings and pictures in DIR
