@@ -13,6 +13,8 @@
 // prints the times between them. Prints one line of name=value pairs; exit status 1 when no
 // frame came within the timeout.
 
+#include "WindowWatch.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -83,33 +85,6 @@ Options parse(int argc, char** argv)
         usage();
     options.command.push_back(nullptr);
     return options;
-}
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_atom_t atom(xcb_connection_t* x, const char* name)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The window's title: _NET_WM_NAME (UTF-8) as Qt sets it, else WM_NAME.
-std::string title(xcb_connection_t* x, xcb_window_t window, xcb_atom_t netWmName)
-{
-    for (const xcb_atom_t property : {netWmName, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
-        const Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(
-                x, xcb_get_property(x, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                nullptr),
-            &std::free);
-        if (reply && xcb_get_property_value_length(reply.get()) > 0)
-            return {static_cast<const char*>(xcb_get_property_value(reply.get())),
-                    static_cast<size_t>(xcb_get_property_value_length(reply.get()))};
-    }
-    return {};
 }
 
 // "VmRSS:" and such from /proc/PID/status, in kB (0 when missing).
@@ -202,24 +177,10 @@ void printFrameIntervals(xcb_connection_t* x, uint8_t damageEvent, xcb_window_t 
 int main(int argc, char** argv)
 {
     const Options options = parse(argc, argv);
-    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(x)) {
-        std::fputs("first-frame-probe: cannot connect to the X display\n", stderr);
+    const std::optional<WindowWatch> watch = watchNewWindows("first-frame-probe");
+    if (!watch)
         return 2;
-    }
-    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(x, &xcb_damage_id);
-    if (!damage || !damage->present) {
-        std::fputs("first-frame-probe: the X server has no DAMAGE extension\n", stderr);
-        return 2;
-    }
-    std::free(xcb_damage_query_version_reply(
-        x, xcb_damage_query_version(x, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
-        nullptr));
-    const xcb_atom_t netWmName = atom(x, "_NET_WM_NAME");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &events);
-    xcb_flush(x);
+    xcb_connection_t* x = watch->x;
 
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -251,12 +212,11 @@ int main(int argc, char** argv)
                 xcb_damage_create(x, xcb_generate_id(x), created->window,
                                   XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
                 xcb_flush(x);
-            } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
+            } else if (type == watch->damageEvent + XCB_DAMAGE_NOTIFY) {
                 const auto* damaged = reinterpret_cast<xcb_damage_notify_event_t*>(event);
                 const double at = msSince(start);
                 if (!others.contains(damaged->drawable)) {
-                    if (!options.title ||
-                        title(x, damaged->drawable, netWmName) == *options.title) {
+                    if (!options.title || watch->title(damaged->drawable) == *options.title) {
                         firstFrameMs = at;
                         firstFrameCpuTicks = cpuTicks(pid);
                         wanted = damaged->drawable;
@@ -290,7 +250,7 @@ int main(int argc, char** argv)
                     100.0 * double(used) / ticksPerSecond / seconds);
     }
     if (options.framesMs > 0)
-        printFrameIntervals(x, damage->first_event, wanted, options.framesMs);
+        printFrameIntervals(x, watch->damageEvent, wanted, options.framesMs);
     std::printf("\n");
     end(pid);
     xcb_disconnect(x);

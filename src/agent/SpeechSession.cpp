@@ -43,12 +43,15 @@ SpeechSession::~SpeechSession()
 void SpeechSession::follow(core::Clock& clock, std::function<void(const SpeechMoment&)> show)
 {
     m_clock = &clock;
-    m_startedAt = clock.now();
     m_show = std::move(show);
 }
 
 void SpeechSession::start()
 {
+    // The driver's times count from here: whatever the owner did since follow() (showing the
+    // balloon, starting a pose) must not make the words and mouths come early.
+    if (m_clock)
+        m_startedAt = m_clock->now();
     if (m_driver)
         m_driver->start(m_markedText, *this);
     else

@@ -77,9 +77,9 @@ public:
     SpeechSession(const SpeechSession&) = delete;
     SpeechSession& operator=(const SpeechSession&) = delete;
 
-    // Counts the speech's time from now on `clock` and calls `show` with the moment whenever
-    // what shows may have changed, the last time with an ended moment. `show` may destroy the
-    // session. Call before start().
+    // Counts the speech's time on `clock` from start() on and calls `show` with the moment
+    // whenever what shows may have changed, the last time with an ended moment. `show` may
+    // destroy the session. Call before start().
     void follow(core::Clock& clock, std::function<void(const SpeechMoment&)> show);
     void start();
     // Ends the speech: the driver falls silent and `show` is called no more.

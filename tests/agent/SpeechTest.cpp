@@ -38,6 +38,7 @@ private slots:
     void wordPacing();
     void nextChangeWalksEveryMark();
     void lateEventsAndStop();
+    void followShowsEachChangeOnTime_data();
     void followShowsEachChangeOnTime();
 };
 
@@ -132,19 +133,31 @@ void SpeechTest::lateEventsAndStop()
 
 // A followed session waits on the clock for each change itself, counts from follow(), and may
 // be ended by its owner from inside the last moment it shows.
+// Times count from start(), however long the owner took between follow() and start() (the
+// balloon's window made and laid out, a pose begun).
+void SpeechTest::followShowsEachChangeOnTime_data()
+{
+    QTest::addColumn<int>("startedAfterMs");
+    QTest::newRow("started at once") << 0;
+    QTest::newRow("started after the balloon was shown") << 40;
+}
+
 void SpeechTest::followShowsEachChangeOnTime()
 {
+    QFETCH(int, startedAfterMs);
     core::ManualClock clock;
     clock.advance(1'000);
     auto owned = std::make_unique<LateDriver>();
     LateDriver& driver = *owned;
     auto session = std::make_unique<SpeechSession>(QStringLiteral("one two"), std::move(owned));
     std::vector<std::pair<int64_t, SpeechMoment>> shown;
+    const int64_t startedAt = 1'000 + startedAfterMs;
     session->follow(clock, [&](const SpeechMoment& moment) {
-        shown.emplace_back(clock.now() - 1'000, moment);
+        shown.emplace_back(clock.now() - startedAt, moment);
         if (moment.ended)
             session.reset();
     });
+    clock.advance(startedAfterMs);
     session->start();
     clock.advance(50);
     QVERIFY(shown.empty()); // nothing reported, nothing to show
