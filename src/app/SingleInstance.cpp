@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QSysInfo>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,19 +36,6 @@ bool isPrivateFolder(const QString& path)
            status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Whether the process that wrote the lock is gone from this machine.
-bool holderIsGone(const QLockFile& lock)
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 // The socket's address; none when the path does not fit one.
 std::optional<sockaddr_un> addressOf(const QString& path)
 {
@@ -69,43 +56,69 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
 
 SingleInstance::~SingleInstance()
 {
-    if (m_socket < 0)
-        return;
-    m_requests.reset();
-    ::close(m_socket);
-    QFile::remove(m_socketPath);
+    if (m_socket >= 0) {
+        m_requests.reset();
+        ::close(m_socket);
+        QFile::remove(m_socketPath);
+    }
+    if (m_lock >= 0) {
+        // Removed while still held: a start that opened the file before finds it gone after
+        // taking the lock, and makes a new one.
+        ::unlink(QFile::encodeName(m_lockPath).constData());
+        ::close(m_lock);
+    }
 }
 
 bool SingleInstance::acquire()
 {
-    if (m_lock && m_lock->isLocked())
+    if (m_lock >= 0)
         return true;
     const QString folder = lockFolder();
     const QString path = QDir(folder).filePath(m_name + QStringLiteral(".lock"));
-    m_lock = std::make_unique<QLockFile>(path);
-    // Never stale by age: only a lock whose process is gone is taken over.
-    m_lock->setStaleLockTime(0);
-    errno = 0;
-    if (m_lock->tryLock(0)) {
-        m_socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
-        listen();
-        return true;
+    if (!lock(path))
+        return false;
+    m_socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
+    listen();
+    return true;
+}
+
+bool SingleInstance::lock(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (;;) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            fail(QStringLiteral("не удалось создать файл блокировки «%1» (%2)")
+                     .arg(path, core::reportedSystemError(error, path)));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return false;
+            fail(QStringLiteral("не удалось заблокировать файл «%1» (%2)")
+                     .arg(path, core::reportedSystemError(error, path)));
+        }
+        // The holder before may have removed the file between the open and the lock: a lock on
+        // a file no longer there keeps no one out, so the name is locked afresh.
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_lock = fd;
+            m_lockPath = path;
+            break;
+        }
+        ::close(fd);
     }
-    int error = errno;
-    if (m_lock->error() == QLockFile::LockFailedError) {
-        if (!holderIsGone(*m_lock))
-            return false;
-        // A lock of a process that died, which could not be removed.
-        if (error == 0 && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-            error = errno;
-        fail(QStringLiteral("файл блокировки «%1» оставлен завершившейся программой, и его "
-                            "не удаётся удалить (%2)")
-                 .arg(path, core::reportedSystemError(error, path)));
+    // Who holds it, for a person looking at the file; nothing reads it back.
+    const QByteArray holder = QByteArray::number(::getpid()) + '\n';
+    if (::ftruncate(m_lock, 0) == 0) {
+        [[maybe_unused]] const auto written =
+            ::write(m_lock, holder.constData(), static_cast<size_t>(holder.size()));
     }
-    if (error == 0 && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        error = errno;
-    fail(QStringLiteral("не удалось создать файл блокировки «%1» (%2)")
-             .arg(path, core::reportedSystemError(error, path)));
+    return true;
 }
 
 QString SingleInstance::socketPath() const

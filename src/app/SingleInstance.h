@@ -1,13 +1,14 @@
 #pragma once
 // One running program per user: a lock named "Tavrix" in the user's runtime folder (without a
 // private one, in $XDG_CACHE_HOME/velmora, made private to the user), held until the process
-// ends. A lock left behind by a process that died does not block a new start. The lock is
+// ends. The lock is the kernel's (flock) on that file, so it goes with the process however the
+// process ends: a file left behind by a process that died, whatever it holds, does not block a
+// new start, and taking the lock writes nothing that has to reach the disk first. The lock is
 // never made in a folder other users can write, where another user could hold the name first.
 //
 // Beside the lock the running program listens on a local socket: a second start connects to
 // it to ask for the settings window, and then ends. The lock alone decides who runs.
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -42,8 +43,12 @@ private:
     void listen();
     void takeRequests();
 
+    // Takes the lock on the file at `path`; false when another process holds it.
+    bool lock(const QString& path);
+
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath; // the file this instance holds the lock on
+    int m_lock = -1;
     QString m_socketPath; // where this instance listens, once it holds the lock
     int m_socket = -1;
     std::unique_ptr<QSocketNotifier> m_requests;

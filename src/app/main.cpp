@@ -108,6 +108,12 @@ int main(int argc, char* argv[])
         core::reportError(message, [] { QApplication::exit(1); });
         return QApplication::exec();
     }
+    // The start-up's queued work (the character's first turn: its window made and mapped) runs
+    // before exec(), which first connects Qt's accessibility to the session bus: the window
+    // system maps and exposes the window meanwhile instead of after it. Only the program's own
+    // timers and posted events: a signal or a click waits for the loop, where quitting works.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
     const int status = QApplication::exec();
     core::setErrorReporter({});
     core::setDetailedReporter({});

@@ -1,6 +1,7 @@
 // The single-instance lock: where it lives (never in a folder other users can write), that a
-// second holder is refused, that a lock that cannot be had is said, with where and why, and
-// that a second start reaches the running one.
+// second holder is refused, that a file left behind does not keep the program from starting,
+// that a lock that cannot be had is said, with where and why, and that a second start reaches
+// the running one.
 #include "app/SingleInstance.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <memory>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +158,44 @@ private slots:
         }
         QCOMPARE(told, message.arg(folder));
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/elsewhere/Tavrix.lock")));
+    }
+
+    // A holder that died leaves its file, with whatever it had written, maybe nothing (it
+    // crashed while writing, the disk was full): only a holder still running keeps a start out.
+    void lockFileLeftBehind_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("held"); // by another open file, as another process holds it
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut short") << QByteArray("12") << false;
+        QTest::newRow("a process that is gone") << QByteArray("4194303\nVelmora\n") << false;
+        QTest::newRow("held") << QByteArray() << true;
+    }
+    void lockFileLeftBehind()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, held);
+        QTemporaryDir runtimeFolder;
+        ScopedVariable runtime("XDG_RUNTIME_DIR", runtimeFolder.path().toUtf8());
+        QFile left(runtimeFolder.filePath(QStringLiteral("Tavrix.lock")));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        QCOMPARE(left.write(content), content.size());
+        QVERIFY(left.flush());
+        if (held)
+            QCOMPARE(::flock(left.handle(), LOCK_EX | LOCK_NB), 0);
+        else
+            left.close();
+
+        {
+            app::SingleInstance instance(QStringLiteral("Tavrix"));
+            QCOMPARE(instance.acquire(), !held);
+            if (!held) {
+                app::SingleInstance second(QStringLiteral("Tavrix"));
+                QVERIFY(!second.acquire());
+            }
+        }
+        // The holder's file goes with it; a file still held by another stays.
+        QCOMPARE(QFileInfo::exists(left.fileName()), held);
     }
 
     void secondStartAsksTheRunningOne_data()
