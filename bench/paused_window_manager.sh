@@ -58,12 +58,7 @@ one_start() {
     sleep "$pause"
     kill -CONT "$process"
 
-    for _ in $(seq 200); do
-        window=$(xwininfo -display "$display" -root -tree 2>/dev/null |
-                 grep -F '"Velmora 2.0": ("velmora"' | awk '{ print $1 }' | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
+    window=$(settings_window_made)
     [ -n "$window" ] || fail "the settings window was never made"
     # Put away: unmapped, no frame of the window manager's around it, no taskbar button.
     for _ in $(seq 100); do

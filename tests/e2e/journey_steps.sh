@@ -532,15 +532,6 @@ panel_width() {
         sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' | head -n 1
 }
 
-# wait_docked: within 20 s the program's tray icon is docked in the panel.
-wait_docked() {
-    for _ in $(seq 200); do
-        tray_icon_docked "Velmora" && return 0
-        sleep 0.1
-    done
-    fail "the tray icon is not docked in the panel"
-}
-
 # The panel ends and starts again: the icon leaves the panel that ended, the program goes on,
 # and the icon comes back into the new panel by itself, where it takes a click.
 journey_panel_restart() {

@@ -38,13 +38,7 @@ mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 launch_program XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$program"
 
-window=""
-for _ in $(seq 200); do
-    window=$(xwininfo -display "$display" -root -tree 2>/dev/null |
-             grep -F '"Velmora 2.0": ("velmora"' | awk '{ print $1 }' | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(settings_window_made)
 [ -n "$window" ] || fail "the settings window was never made"
 
 # in_client_list: whether the window has a taskbar button.
@@ -71,12 +65,7 @@ tint2)
 esac
 helpers+=("$!")
 
-docked=no
-for _ in $(seq 200); do
-    tray_icon_docked "Velmora" && { docked=yes; break; }
-    sleep 0.1
-done
-[ "$docked" = yes ] || fail "the tray icon did not come into the panel started after the program"
+wait_docked "the tray icon did not come into the panel started after the program"
 
 # Into the tray: unmapped, withdrawn, no taskbar button; and it stays so.
 put_away() {

@@ -42,17 +42,6 @@ manager_process=$wm
 start_panel
 fresh_program_folder
 
-# settings_window_made: the settings window's id, once it exists (empty after 20 s).
-settings_window_made() {
-    local id
-    for _ in $(seq 200); do
-        id=$(xwininfo -root -tree 2>/dev/null | grep -F '"Velmora 2.0": ("velmora"' |
-             awk '{ print $1 }' | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-}
-
 # put_away: whether the window is withdrawn as a window in the tray is: unmapped, a child of
 # the root window again (no frame of the window manager's left around it), and in no client
 # list (no taskbar button).

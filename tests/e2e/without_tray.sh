@@ -96,12 +96,7 @@ xdotool windowminimize "$window"
 expect_state Iconic "minimising before the panel starts"
 start_tray_panel || fail "the panel did not start"
 helpers+=("$panel")
-docked=no
-for _ in $(seq 200); do
-    tray_icon_docked "Velmora" && { docked=yes; break; }
-    sleep 0.1
-done
-[ "$docked" = yes ] || fail "the tray icon did not come to a panel started after the program"
+wait_docked "the tray icon did not come to a panel started after the program"
 # expect_hidden WHAT: within 10 s the window is withdrawn into the tray.
 expect_hidden() {
     for _ in $(seq 100); do

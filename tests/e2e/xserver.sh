@@ -300,6 +300,28 @@ tray_icon_docked() {
     return 1
 }
 
+# wait_docked [REASON]: within 20 s the program's tray icon is docked in a panel; fails with
+# REASON otherwise.
+wait_docked() {
+    for _ in $(seq 200); do
+        tray_icon_docked "Velmora" && return 0
+        sleep 0.1
+    done
+    fail "${1:-the tray icon is not docked in the panel}"
+}
+
+# settings_window_made: the settings window's id, once it exists, shown or not (empty after
+# 20 s).
+settings_window_made() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xwininfo -display "$display" -root -tree 2>/dev/null |
+             grep -F '"Velmora 2.0": ("velmora"' | awk '{ print $1 }' | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+}
+
 # wm_state ID: the window's ICCCM state (Normal, Iconic, Withdrawn; empty when it has none).
 wm_state() {
     xprop -display "$display" -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
