@@ -52,14 +52,8 @@ for command in Xvfb xdpyinfo; do
 done
 [ -f "$genie" ] || skip "Genie.acs not found in $shared (set VELMORA_SHARED_CHARACTERS)"
 
-work="$(mktemp -d)"
-server=""
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 . "$root/tests/e2e/xserver.sh"
+begin_session
 start_xvfb 1280x1024
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -256,7 +250,7 @@ if command -v xcompmgr >/dev/null 2>&1; then
         run floor_processing_composited --title floor --settle 4000 --cpu 20000 --frames 10000 -- \
             "$floor" --every "$loop_ms" "${processing[@]}"
     done
-    kill "$compositor" && wait "$compositor" 2>/dev/null
+    stop_process "$compositor"
 fi
 
 # ---- Library benchmarks ----------------------------------------------------------------------

@@ -40,30 +40,26 @@ done
 [ -x "$probe" ] || skip "$probe is missing (configure with -DVELMORA_BENCH=ON)"
 [ -f "$shared/Genie.acs" ] || skip "Genie.acs not found in $shared (set VELMORA_SHARED_CHARACTERS)"
 
-work="$(mktemp -d)"
-server=""
-pulse=""
-keeper=""
-busy=()
-# shellcheck disable=SC2317 # run by the trap
-cleanup() {
-    for pid in "${busy[@]}" $keeper $pulse $server; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 . "$root/tests/e2e/xserver.sh"
+begin_session
+busy=()
+# The busy loops of the loaded case, stopped at its end or when the script ends.
+stop_busy_loops() {
+    for pid in "${busy[@]}"; do stop_process "$pid"; done
+    busy=()
+}
+trap 'stop_busy_loops; end_session' EXIT
 start_xvfb 1280x1024
 
 . "$root/tests/e2e/soundserver.sh"
 use_private_sound_server
 start_server || skip "pulseaudio cannot start here"
+helpers+=("$pulse")
 # A silent stream keeps the sink running, so that the monitor is recorded without gaps.
 # It asks for a latency of 5 ms, so that the sink plays in pieces of about a millisecond: the
 # monitor then receives each piece within that of when it is heard.
 pacat --playback --raw --rate=44100 --channels=1 --format=s16le --latency-msec=5 /dev/zero &
-keeper=$!
+helpers+=("$!")
 
 # run CHARACTER NAME DIR: one speech recorded and analysed; prints the analyser's line.
 run() {
@@ -136,7 +132,6 @@ for load in idle busy; do
         # shellcheck disable=SC2086
         summary "$load, $name" "loudness lag less the plan's own" ${lags[$name]:-}
     done
-    for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    busy=()
+    stop_busy_loops
 done
 exit $ok

@@ -34,19 +34,13 @@ done
 [ -x "$tool" ] || skip "$tool is missing"
 [ -f "$genie" ] || skip "Genie.acs not found in $shared (set VELMORA_SHARED_CHARACTERS)"
 
-work="$(mktemp -d)"
-server=""
+. "$root/tests/e2e/xserver.sh"
+begin_session
 pulse=""
 killer=""
-cleanup() {
-    # The server the killer started last is its child, not ours: it left its number.
-    for pid in $killer $pulse $(cat "$work/pulse.pid" 2>/dev/null) $server; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-. "$root/tests/e2e/xserver.sh"
+# The server the killer started last is its child, not ours: it left its number.
+trap 'stop_process "$killer"; stop_process "$pulse"; stop_process "$(cat "$work/pulse.pid" 2>/dev/null)"
+      end_session' EXIT
 start_xvfb 1280x1024
 
 . "$root/tests/e2e/soundserver.sh"
@@ -96,7 +90,7 @@ ok=$?
 
 # From here on the killer owns the server: it starts one, kills it (SIGKILL) 1 to 5 s later,
 # and starts the next 0 to 0.5 s after that, while the runs go on.
-kill "$pulse" && wait "$pulse" 2>/dev/null
+stop_process "$pulse"
 pulse=""
 (
     restarts=0
@@ -114,7 +108,7 @@ pulse=""
 killer=$!
 pass "server killed and restarted"
 ok2=$?
-kill "$killer" 2>/dev/null && wait "$killer" 2>/dev/null
+stop_process "$killer"
 killer=""
 echo "servers killed during the second pass: $(cat "$work/restarts" 2>/dev/null || echo 0)"
 [ $ok -eq 0 ] && [ $ok2 -eq 0 ]

@@ -85,7 +85,9 @@ begin_session() {
 }
 end_session() {
     [ -n "$velmora" ] && kill -9 "$velmora" 2>/dev/null && wait "$velmora" 2>/dev/null
-    for pid in "${helpers[@]}"; do stop_process "$pid"; done
+    # Last started first: a client before the server it uses.
+    local ids=("${!helpers[@]}") i
+    for ((i = ${#ids[@]} - 1; i >= 0; i--)); do stop_process "${helpers[ids[i]]}"; done
     [ -n "$server" ] && stop_process "$server"
     # Whatever a run made unreadable or read-only must not stop its removal.
     chmod -R u+rwX "$work" 2>/dev/null
